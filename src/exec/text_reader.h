@@ -1,0 +1,46 @@
+// The text reader every statement and the evaluator use: the significant-character reader with
+// its handling of embedded constants, expect-character, and the line-number reader.
+//
+// A text position points at the character in hand.  Reading a constant decodes it into the
+// constant register and leaves the position on the repeat mark of the interpreter state;
+// reading on meets the resume mark and continues after the constant.
+#pragma once
+#include <cstdint>
+
+#include "runtime/interp.h"
+
+namespace basic {
+
+inline bool is_statement_end(uint8_t c) { return c == 0 || c == ':'; }
+inline bool is_digit(uint8_t c) { return c >= '0' && c <= '9'; }
+inline bool is_constant_lead(uint8_t c) {
+    return (c >= 0x0B && c <= 0x0F) || (c >= 0x11 && c <= 0x1A) || c == 0x1C || c == 0x1D ||
+           c == 0x1F;
+}
+
+// Advances by one, passes over blanks, TABs and line feeds, and returns the character there.
+uint8_t next_char(Interp& in, TextPos& pos);
+
+// The character at `pos`, with the same rules, without advancing past it.
+uint8_t current_char(Interp& in, TextPos& pos);
+
+// If the current character is `c`, reads on past it; otherwise error 2.
+void expect_char(Interp& in, TextPos& pos, uint8_t c);
+
+struct LineNumberRead {
+    uint16_t value = 0;        // the number, or a line address for a 0x0D constant
+    uint8_t marker = 0;        // 0x0E or 0x0D when the number came from a reference constant
+    bool digits = false;       // anything was read
+    bool too_large = false;    // a digit would have taken the value above 65529
+};
+
+// Reads a line number at the current character (a 0x0E/0x0D constant or decimal digits) and
+// leaves `pos` on the first significant character after it.  With `allow_dot`, "." gives the
+// dot line.
+LineNumberRead read_line_number(Interp& in, TextPos& pos, bool allow_dot = false);
+
+// The value of the constant in the constant register: 0x0D gives the number of the line it
+// points at and 0x0E its number, both as singles; the others their own value and type.
+Value constant_value(Interp& in);
+
+} // namespace basic

@@ -1,0 +1,2 @@
+// Token tables (filled in by the tokenizer work).
+namespace basic {}

@@ -1,0 +1,66 @@
+// The interpreter state on a fresh machine.
+#include <gtest/gtest.h>
+
+#include "exec/text_reader.h"
+#include "runtime/interp.h"
+
+namespace basic {
+namespace {
+
+TEST(Interp, DataAreaLivesInTheMachinesDataSegment) {
+    Machine m;
+    Interp in(m);
+    poke(in, 0x1234, 0x5A);
+    EXPECT_EQ(mem_read(m, linear(data_segment, 0x1234)), 0x5A);
+    EXPECT_EQ(peek(in, layout::repeat_mark), 0x1E);
+    EXPECT_EQ(peek(in, layout::resume_mark), 0x10);
+    EXPECT_EQ(peek(in, layout::crunch_colon), ':');
+}
+
+// Writes `bytes` at 0x2000 followed by a zero and returns the position before them.
+TextPos put_text(Interp& in, std::initializer_list<uint8_t> bytes) {
+    TextPos p = 0x2000;
+    for (uint8_t b : bytes) poke(in, p++, b);
+    poke(in, p, 0);
+    return 0x1FFF;
+}
+
+TEST(TextReader, SkipsBlanksAndDecodesConstantsThroughTheMarks) {
+    Machine m;
+    Interp in(m);
+    TextPos pos = put_text(in, {' ', 0x09, 'A', 0x0F, 0xC8, ' ', 0x1C, 0x34, 0x12, ':'});
+    EXPECT_EQ(next_char(in, pos), 'A');
+    EXPECT_EQ(next_char(in, pos), 0x0F);
+    EXPECT_EQ(pos, layout::repeat_mark);
+    EXPECT_EQ(in.const_value[0], 200);
+    EXPECT_EQ(current_char(in, pos), 0x0F);  // the repeat mark gives the constant again
+    EXPECT_EQ(next_char(in, pos), 0x1C);     // resume mark, then the next constant
+    EXPECT_EQ(in.const_value[0] | in.const_value[1] << 8, 0x1234);
+    EXPECT_EQ(next_char(in, pos), ':');
+    EXPECT_EQ(pos, 0x2009);
+}
+
+TEST(TextReader, LineNumbersFromDigitsAndReferences) {
+    Machine m;
+    Interp in(m);
+    TextPos pos = put_text(in, {'6', ' ', '5', '5', '2', '9', ','});
+    next_char(in, pos);
+    LineNumberRead r = read_line_number(in, pos);
+    EXPECT_EQ(r.value, 65529);
+    EXPECT_FALSE(r.too_large);
+    EXPECT_EQ(current_char(in, pos), ',');
+
+    pos = put_text(in, {'6', '5', '5', '3', '0'});
+    next_char(in, pos);
+    EXPECT_TRUE(read_line_number(in, pos).too_large);
+
+    pos = put_text(in, {0x0E, 0x0A, 0x00, ':'});
+    next_char(in, pos);
+    r = read_line_number(in, pos);
+    EXPECT_EQ(r.value, 10);
+    EXPECT_EQ(r.marker, 0x0E);
+    EXPECT_EQ(current_char(in, pos), ':');
+}
+
+} // namespace
+} // namespace basic
