@@ -73,3 +73,8 @@ NumText format_number(NumEnv& env, const Value& v);
 NumText format_line_number(uint16_t n);
 
 } // namespace basic
+
+namespace basic {
+// The random-number generator back to its initial state (every run-state reset).
+void reset_random(NumEnv& env);
+} // namespace basic

@@ -1,7 +1,9 @@
 // The interpreter state: the data area with its area pointers and every interpreter variable,
-// passed by hand (`Interp& in`) to every routine.
+// passed by hand (`Interp& in`) to every routine.  Header-only, so that every subsystem's
+// library can build an interpreter state without linking the rest of the core.
 #pragma once
 #include <atomic>
+#include <cassert>
 #include <cstdint>
 
 #include "console/console_state.h"
@@ -32,7 +34,12 @@ struct StartupSettings {
 };
 
 struct Interp {
-    explicit Interp(Machine& m);
+    explicit Interp(Machine& m) : machine(m) {
+        mem.base = machine.data_area();
+        mem[layout::repeat_mark] = 0x1E;
+        mem[layout::resume_mark] = 0x10;
+        mem[layout::crunch_colon] = ':';
+    }
 
     Machine& machine;
     DataArea mem;
@@ -96,6 +103,13 @@ inline uint8_t peek(const Interp& in, Addr a) { return in.mem[a]; }
 inline void poke(Interp& in, Addr a, uint8_t v) { in.mem[a] = v; }
 
 // Asserts (in debug builds) that the area pointers are in their order.
-void check_area_order(const Interp& in);
+inline void check_area_order([[maybe_unused]] const Interp& in) {
+    assert(in.program_start < in.variables_start);
+    assert(in.variables_start <= in.arrays_start);
+    assert(in.arrays_start <= in.arrays_end);
+    assert(in.arrays_end <= in.string_bottom);
+    assert(in.string_bottom <= in.string_top);
+    assert(in.string_top < in.memory_top);
+}
 
 } // namespace basic
