@@ -1,0 +1,51 @@
+// The expression evaluator and the evaluator helpers statements use.  Every routine reads the
+// text at the character in hand (`pos` points at it) and leaves `pos` on the first significant
+// character after what it read; the value is in `in.acc`.
+#pragma once
+#include <cstdint>
+
+#include "runtime/interp.h"
+
+namespace basic {
+
+void eval_expression(Interp& in, TextPos& pos);
+// expect '=' then evaluate
+void eval_after_equals(Interp& in, TextPos& pos);
+// numeric expression converted to an integer by the CINT rule
+int16_t eval_integer(Interp& in, TextPos& pos);
+// 0..255, else error 5
+uint8_t eval_byte(Interp& in, TextPos& pos);
+// unsigned 16-bit address: -32768..65535, negative values taken modulo 65536
+uint16_t eval_address(Interp& in, TextPos& pos);
+// error 13 unless the accumulator holds a string / a number
+void require_string(Interp& in);
+void require_numeric(Interp& in);
+
+// A variable or array element found (and created when missing) by the name at `pos`.
+struct VarRef {
+    Addr value = 0;                  // address of the value bytes (a descriptor for strings)
+    ValType type = ValType::Single;
+};
+VarRef find_variable(Interp& in, TextPos& pos);
+// Stores the accumulator into the variable, converting to its type (strings copied as the
+// assignment rules say).
+void assign_variable(Interp& in, const VarRef& var);
+
+// Statements of the evaluator's families.
+TextPos stmt_let(Interp& in, TextPos pos);  // also assignments without LET
+TextPos stmt_dim(Interp& in, TextPos pos);
+TextPos stmt_erase(Interp& in, TextPos pos);
+TextPos stmt_swap(Interp& in, TextPos pos);
+TextPos stmt_option(Interp& in, TextPos pos);
+TextPos stmt_defstr(Interp& in, TextPos pos);
+TextPos stmt_defint(Interp& in, TextPos pos);
+TextPos stmt_defsng(Interp& in, TextPos pos);
+TextPos stmt_defdbl(Interp& in, TextPos pos);
+TextPos stmt_def(Interp& in, TextPos pos);  // DEF FN, DEF SEG, DEF USR
+TextPos stmt_poke(Interp& in, TextPos pos);
+TextPos stmt_out(Interp& in, TextPos pos);
+TextPos stmt_wait(Interp& in, TextPos pos);
+TextPos stmt_call(Interp& in, TextPos pos);
+TextPos stmt_mid(Interp& in, TextPos pos);  // the MID$ statement (0xFF 0x83)
+
+} // namespace basic
