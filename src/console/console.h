@@ -10,13 +10,25 @@
 namespace basic {
 
 // Writes one character to the console (screen or redirected standard output).  A carriage
-// return is a new line; the console keeps its column in `in.console.column`.
+// return is a new line; the console keeps its column in `in.console.column`.  The byte 0xFF
+// that ends a message takes its cell but is not written to the stream.
 void console_put(Interp& in, uint8_t c);
 
-// Reads one logical line (without its end) into `line`.  Returns false at the end of input.
+// Reads one line (without its end) into `line`, in the 8-bit set, at most 254 characters,
+// and echoes it (with its line end unless `in.console.same_line_input` is set).  Returns
+// false at the end of input.
 bool console_read_line(Interp& in, std::string& line);
+
+// Reads one character of keyboard input (INPUT$) without echo: a line end reads as CR.
+// Returns false at the end of input.
+bool console_read_char(Interp& in, uint8_t& c);
 
 // Writes everything buffered to the host (before any read and at exit).
 void console_flush(Interp& in);
+
+// Appends one byte of console or printer text in the host's form: UTF-8, a CR as a line
+// feed, and a line feed right after a CR dropped (CR LF is one line end).  `after_cr`
+// carries that state from byte to byte.
+void append_host_text(std::string& out, bool& after_cr, uint8_t c);
 
 } // namespace basic

@@ -20,6 +20,9 @@ uint16_t eval_address(Interp& in, TextPos& pos);
 // error 13 unless the accumulator holds a string / a number
 void require_string(Interp& in);
 void require_numeric(Interp& in);
+// Converts the accumulator to type `t` as assignment does (CINT rule for integers, error 13
+// for a string where a number belongs or the reverse).
+void convert_accumulator(Interp& in, ValType t);
 
 // A variable or array element found (and created when missing) by the name at `pos`.
 struct VarRef {

@@ -1,6 +1,36 @@
-// Evaluator, variable and string state kept in the interpreter state.
+// Evaluator, variable and string state kept in the interpreter state.  What programs can see
+// through VARPTR and PEEK (descriptors, parameter blocks) lives at fixed data-area places; the
+// rest are plain fields.
 #pragma once
 #include <cstdint>
+
+#include "platform/machine.h"
+#include "runtime/layout.h"
+
+namespace basic::layout {
+
+// The ten temporary string descriptors, the scratch descriptor in which a new string is
+// prepared, and an always-empty descriptor that a never-assigned string variable reads as.
+constexpr uint16_t temp_descriptors = strings_base;           // 10 x 3 bytes
+constexpr uint16_t temp_descriptor_count = 10;
+constexpr uint16_t temp_descriptors_end = temp_descriptors + 3 * temp_descriptor_count;
+constexpr uint16_t scratch_descriptor = temp_descriptors_end;  // 3 bytes
+constexpr uint16_t empty_descriptor = scratch_descriptor + 3;  // 3 zero bytes
+
+// User-function parameter blocks: the active block (link to the caller's saved block, length
+// word, records) and the block under construction (length byte, records).
+constexpr uint16_t parameter_block_max = 99;
+constexpr uint16_t active_block = expr_base;                  // link word
+constexpr uint16_t active_block_length = expr_base + 2;       // length word
+constexpr uint16_t active_block_records = expr_base + 4;      // up to 99 bytes
+constexpr uint16_t building_block_length = expr_base + 0x68;  // length byte
+constexpr uint16_t building_block_records = expr_base + 0x69; // up to 99 bytes
+
+static_assert(empty_descriptor + 3 <= expr_base);
+static_assert(active_block_records + parameter_block_max <= building_block_length);
+static_assert(building_block_records + parameter_block_max <= exec_base);
+
+} // namespace basic::layout
 
 namespace basic {
 
@@ -9,6 +39,19 @@ struct ExprState {
                                 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4};
     uint8_t option_base = 0;
     uint8_t option_base_set = 0;
+
+    // Next free temporary descriptor slot.
+    uint16_t temp_top = layout::temp_descriptors;
+
+    // User functions being evaluated (the active parameter block is searched while nonzero).
+    uint16_t fn_depth = 0;
+
+    // Segment of PEEK, POKE, BLOAD/BSAVE, CALL and USR.
+    uint16_t def_seg = data_segment;
+
+    // DEF USR entry offsets; bit n of usr_defined tells that USRn has been set.
+    uint16_t usr_entry[10] = {};
+    uint16_t usr_defined = 0;
 };
 
 } // namespace basic

@@ -1,8 +1,16 @@
 // The emulated PC: 1 MB of memory, the I/O port space and the services built on them.
+// Everything here belongs to the interpreter thread; hosts reach the machine only through the
+// attention word, the key queue and the published screen snapshot (platform/service.h).
 #pragma once
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
+
+#include "platform/dos.h"
+#include "platform/keyboard.h"
+#include "platform/timer.h"
+#include "platform/video.h"
 
 namespace basic {
 
@@ -10,29 +18,71 @@ namespace basic {
 // reads of the low-memory words that hold it are the same on every run.
 constexpr uint16_t data_segment = 0x1000;
 
+// Where the operating system keeps the interpreter's environment block and program prefix:
+// below the data area, so that neither can be reached through the data area's offsets.
+constexpr uint16_t environment_segment = 0x0C00;
+constexpr uint16_t environment_size = 0x2000;
+constexpr uint16_t prefix_segment = 0x0FF0;
+
+// The machine model byte at F000:FFFE (0xFC: a machine with the extended system services).
+constexpr uint8_t default_model = 0xFC;
+
 constexpr uint32_t linear(uint16_t segment, uint16_t offset) {
     return ((static_cast<uint32_t>(segment) << 4) + offset) & 0xFFFFF;
 }
 
+struct MachineOptions {
+    VideoConfig video;               // EGA 256 KB on an enhanced colour display
+    uint8_t model = default_model;
+    uint8_t printers = 1;            // entries in the BIOS printer-port table
+    bool enhanced_keyboard = true;   // a 101/102-key keyboard with the extended services
+    bool virtual_clock = false;      // time moves only as the machine runs (tests, batch runs)
+};
+
+// Bits of the attention word.  Host threads set them; service() clears and handles them.
+namespace attention {
+constexpr uint32_t key = 1u << 0;        // key events are waiting in the key queue
+constexpr uint32_t ctrl_break = 1u << 1; // the Ctrl-Break key was pressed
+constexpr uint32_t timer = 1u << 2;      // a timer deadline has passed
+constexpr uint32_t quit = 1u << 3;       // the host is going away: the machine halts
+} // namespace attention
+
 struct Machine {
-    Machine();
+    Machine() : Machine(MachineOptions{}) {}
+    explicit Machine(const MachineOptions& options);
     ~Machine();
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
 
+    MachineOptions options;
     std::unique_ptr<std::array<uint8_t, 0x100000>> memory;
+
+    std::atomic<uint32_t> attention{0};
+    TimerState timer;
+    VideoState video;
+    KeyboardState keyboard;
+    DosState dos;
+    uint8_t pic_mask = 0xB8;          // interrupt controller mask (port 0x21): 1 = line masked
+    uint8_t system_control = 0;       // port 0x61: speaker gate and data, keyboard acknowledge
+    uint32_t keyboard_acks = 0;       // pulses of bit 7 of port 0x61
+    uint32_t end_of_interrupts = 0;   // 0x20 written to port 0x20
 
     // The data area as a plain 64 KB block (it never crosses the 1 MB wrap).
     uint8_t* data_area() { return memory->data() + linear(data_segment, 0); }
 };
 
-// Memory as a program sees it through PEEK/POKE: video memory and the EGA planes behind
-// segment A000 are devices, everything else is plain RAM/ROM.
+// Memory as a program sees it through PEEK/POKE: the EGA planes behind segment A000 are a
+// device, the ROM above F0000 ignores writes, everything else is plain memory.
 uint8_t mem_read(Machine& machine, uint32_t address);
 void mem_write(Machine& machine, uint32_t address, uint8_t value);
+uint16_t mem_read_word(Machine& machine, uint32_t address);
+void mem_write_word(Machine& machine, uint32_t address, uint16_t value);
 
 // The I/O port space; ports without a device read 0xFF and ignore writes.
 uint8_t port_read(Machine& machine, uint16_t port);
 void port_write(Machine& machine, uint16_t port, uint8_t value);
+
+// Sets a far pointer in the interrupt vector table.
+void set_vector(Machine& machine, uint8_t number, uint16_t segment, uint16_t offset);
 
 } // namespace basic

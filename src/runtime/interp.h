@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cassert>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "console/console_state.h"
 #include "expr/expr_state.h"
@@ -31,6 +33,14 @@ struct StartupSettings {
     uint16_t block_units = 4096;        // /M:n,m
     bool memory_given = false;
     bool double_functions = false;      // /D
+};
+
+// A program being loaded as text: its lines go through the direct-mode loop one by one.
+struct TextLoad {
+    std::vector<std::string> lines;
+    size_t next = 0;
+    bool active = false;
+    bool run_after = false;  // RUN "name" and a program named on the command line
 };
 
 struct Interp {
@@ -75,6 +85,11 @@ struct Interp {
     uint16_t scan_line = 0;
     uint8_t keep_variables = 0;
     uint8_t keep_strings = 0;
+    Value for_start;
+    bool input_exhausted = false;  // redirected standard input has reached its end
+    bool stdin_redirected = false;
+    bool stdout_redirected = false;
+    TextLoad loader;  // FOR: the start value, held between FOR and its first test
 
     // Constant register: what the text reader decoded from an embedded constant.
     uint8_t const_marker = 0;

@@ -25,6 +25,7 @@ constexpr uint16_t crunch_buffer_size = 317;
 constexpr uint16_t strings_base = 0x0360;     // temporary descriptors and string scratch (..0x03FF)
 constexpr uint16_t expr_base = 0x0400;        // variables, user functions (..0x04FF)
 constexpr uint16_t exec_base = 0x0500;        // run loop, errors, control flow (..0x05FF)
+constexpr uint16_t dummy_trap_record = 0x0500;  // always zero: the trap record of a plain GOSUB
 constexpr uint16_t console_base = 0x0600;     // editor, soft keys, screen (..0x07FF)
 constexpr uint16_t events_base = 0x0800;      // event trap table (..0x08FF)
 constexpr uint16_t graphics_base = 0x0900;    // graphics, draw, palette (..0x09FF)

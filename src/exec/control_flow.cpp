@@ -1,0 +1,193 @@
+// Jumps, subroutines, loops and conditions: GOTO, GOSUB, RETURN, FOR, NEXT, WHILE, WEND, IF,
+// ELSE, ON ... GOTO/GOSUB, REM; the skip routines and the forward scans they share.
+#include "exec/exec.h"
+#include "exec/frames.h"
+#include "exec/text_reader.h"
+#include "expr/eval.h"
+#include "numbers/numbers.h"
+#include "runtime/memory.h"
+#include "text/program_store.h"
+
+namespace basic {
+namespace {
+
+constexpr uint8_t tok_for = 0x82, tok_next = 0x83, tok_data = 0x84, tok_goto = 0x89;
+constexpr uint8_t tok_if = 0x8B, tok_gosub = 0x8D, tok_rem = 0x8F, tok_else = 0xA1;
+constexpr uint8_t tok_while = 0xB1, tok_wend = 0xB2, tok_to = 0xCC, tok_then = 0xCD;
+constexpr uint8_t tok_step = 0xCF, tok_equals = 0xE7, tok_error = 0xA7;
+
+// The text position of the byte that ends the line holding `pos`.
+TextPos end_of_line(Interp& in, TextPos pos) {
+    uint8_t c = current_char(in, pos);
+    while (c != 0) c = next_char(in, pos);
+    return pos;
+}
+
+// Rewrites the reference constant just read (its lead byte three bytes before the
+// after-constant pointer) as a line address.
+void rewrite_as_address(Interp& in, Addr before_line) {
+    Addr lead = static_cast<Addr>(in.after_const - 3);
+    in.mem[lead] = 0x0D;
+    in.mem.set_word(static_cast<Addr>(lead + 1), before_line);
+    in.pointers_present = 1;
+}
+
+} // namespace
+
+TextPos jump_to_line(Interp& in, TextPos pos) {
+    LineNumberRead ref = read_line_number(in, pos);
+    if (ref.marker == 0x0D) return ref.value;
+    if (ref.marker != 0x0E) raise_error(in, err::syntax);
+    Addr from = 0;
+    if (in.current_line != direct_mode_line && ref.value > in.current_line)
+        from = static_cast<Addr>(end_of_line(in, pos) + 1);
+    LineSearch s = find_line(in, ref.value, from);
+    if (!s.found) raise_error(in, err::undefined_line);
+    Addr before = static_cast<Addr>(s.line - 1);
+    rewrite_as_address(in, before);
+    return before;
+}
+
+TextPos skip_statement(Interp& in, TextPos pos, int* if_count) {
+    uint8_t c = current_char(in, pos);
+    bool quoted = false;
+    while (c != 0 && (quoted || c != ':')) {
+        if (c == '"') quoted = !quoted;
+        else if (!quoted && c == 0xFF) ++pos;  // the function number is not examined
+        else if (!quoted && c == tok_if && if_count) ++*if_count;
+        else if (!quoted && c == tok_rem) return end_of_line(in, pos);
+        c = next_char(in, pos);
+    }
+    return pos;
+}
+
+TextPos skip_line(Interp& in, TextPos pos) { return end_of_line(in, pos); }
+
+TextPos stmt_rem(Interp& in, TextPos pos) { return end_of_line(in, pos); }
+
+TextPos stmt_else(Interp& in, TextPos pos) { return end_of_line(in, pos); }
+
+TextPos stmt_goto(Interp& in, TextPos pos) { return jump_to_line(in, pos); }
+
+// ---- GOSUB and RETURN ------------------------------------------------------------------------
+
+namespace {
+
+// Pushes a GOSUB frame returning to `return_pos` and jumps to the reference at `ref_pos`.
+TextPos gosub_to(Interp& in, TextPos ref_pos, TextPos return_pos) {
+    stack_check(in, 4);
+    push_gosub_frame(in, layout::dummy_trap_record, in.current_line, return_pos);
+    return jump_to_line(in, ref_pos);
+}
+
+} // namespace
+
+TextPos stmt_gosub(Interp& in, TextPos pos) {
+    TextPos after = pos;
+    read_line_number(in, after);
+    return gosub_to(in, pos, after);
+}
+
+TextPos stmt_return(Interp& in, TextPos pos) {
+    HookCall call{pos};
+    raise_hook(in, in.hooks, Hook::return_search, call);
+    FrameSearch f = search_for_frame(in, impossible_variable);
+    if (!f.found_gosub) {
+        in.sp = f.frame;
+        raise_error(in, err::return_without_gosub);
+    }
+    GosubFrame g = pop_gosub_frame(in, f.frame);
+    uint8_t c = current_char(in, pos);
+    if (!is_statement_end(c)) return jump_to_line(in, pos);
+    in.current_line = g.line;
+    return skip_statement(in, g.text);
+}
+
+// ---- IF / ON ---------------------------------------------------------------------------------
+
+namespace {
+
+// The part after THEN or ELSE: nothing, a line reference, or a statement run at once.
+TextPos run_branch(Interp& in, TextPos pos) {
+    uint8_t c = current_char(in, pos);
+    if (is_statement_end(c)) return pos;
+    if (c == 0x0E || c == 0x0D) return jump_to_line(in, pos);
+    return execute_statement(in, pos, c);
+}
+
+bool condition_true(Interp& in) {
+    require_numeric(in);
+    return compare_numbers(in.num, in.acc, Value::integer(0)) != 0;
+}
+
+} // namespace
+
+TextPos stmt_if(Interp& in, TextPos pos) {
+    eval_expression(in, pos);
+    uint8_t c = current_char(in, pos);
+    if (c == ',') c = next_char(in, pos);
+    if (c != tok_then && c != tok_goto) raise_error(in, err::syntax);
+    bool is_goto = c == tok_goto;
+    if (in.acc.is_string()) raise_error(in, err::type_mismatch);
+    if (condition_true(in)) {
+        next_char(in, pos);
+        if (is_goto) return jump_to_line(in, pos);
+        return run_branch(in, pos);
+    }
+    int depth = 1;
+    for (;;) {
+        pos = skip_statement(in, pos, &depth);
+        if (in.mem[pos] == 0) return pos;
+        c = next_char(in, pos);
+        if (c == tok_else && --depth == 0) {
+            next_char(in, pos);
+            return run_branch(in, pos);
+        }
+    }
+}
+
+TextPos stmt_on(Interp& in, TextPos pos) {
+    uint8_t c = current_char(in, pos);
+    if (c == tok_error) {
+        c = next_char(in, pos);
+        if (c != tok_goto) raise_error(in, err::syntax);
+        next_char(in, pos);
+        return on_error_goto(in, pos);
+    }
+    int16_t n = eval_integer(in, pos);
+    if (n < 0 || n > 255) raise_error(in, err::illegal_function_call);
+    c = current_char(in, pos);
+    if (c != tok_goto && c != tok_gosub) raise_error(in, err::syntax);
+    bool is_gosub = c == tok_gosub;
+    c = next_char(in, pos);
+    for (int i = 1;; ++i) {
+        TextPos ref = pos;
+        if (i == n) {
+            if (!is_gosub) return jump_to_line(in, ref);
+            TextPos rest = skip_statement(in, pos);
+            return gosub_to(in, ref, rest);
+        }
+        read_line_number(in, pos);
+        if (current_char(in, pos) != ',') return skip_statement(in, pos);
+        next_char(in, pos);
+    }
+}
+
+TextPos on_error_goto(Interp& in, TextPos pos) {
+    LineNumberRead ref = read_line_number(in, pos);
+    if (ref.value == 0 && ref.marker != 0x0D) {
+        in.err_handler_line = 0;
+        if (in.in_handler) raise_error(in, in.err_code);
+        return pos;
+    }
+    Addr before = ref.value;
+    if (ref.marker != 0x0D) {
+        LineSearch s = find_line(in, ref.value);
+        if (!s.found) raise_error(in, err::undefined_line);
+        before = static_cast<Addr>(s.line - 1);
+    }
+    in.err_handler_line = before;
+    return pos;
+}
+
+} // namespace basic

@@ -1,0 +1,254 @@
+// FOR/NEXT and WHILE/WEND, with the forward scan that matches a loop with its end.
+#include "exec/exec.h"
+#include "exec/frames.h"
+#include "exec/text_reader.h"
+#include "expr/eval.h"
+#include "numbers/numbers.h"
+#include "runtime/memory.h"
+
+namespace basic {
+namespace {
+
+constexpr uint8_t tok_for = 0x82, tok_next = 0x83, tok_data = 0x84, tok_rem = 0x8F;
+constexpr uint8_t tok_else = 0xA1, tok_while = 0xB1, tok_wend = 0xB2, tok_to = 0xCC;
+constexpr uint8_t tok_then = 0xCD, tok_step = 0xCF, tok_equals = 0xE7;
+
+struct ScanResult {
+    TextPos pos;     // first significant character after the matching end keyword (or comma)
+    uint16_t line;   // the line holding it
+};
+
+// Passes over the rest of a statement from the character in hand, skipping strings; stops at
+// its end, or returns true at THEN (the text after it starts a statement).
+bool pass_statement(Interp& in, TextPos& pos, uint8_t c) {
+    bool quoted = false;
+    while (c != 0 && (quoted || c != ':')) {
+        if (c == '"') quoted = !quoted;
+        else if (!quoted && c == 0xFF) ++pos;
+        else if (!quoted && (c == tok_then || c == tok_else)) {
+            next_char(in, pos);
+            return true;
+        }
+        c = next_char(in, pos);
+    }
+    return false;
+}
+
+// The forward scan from the end of a FOR or WHILE statement to its matching NEXT or WEND.
+ScanResult scan_forward(Interp& in, TextPos pos, uint8_t open, uint8_t close, uint8_t error) {
+    int depth = 1;
+    in.scan_line = in.current_line;
+    for (;;) {
+        if (in.mem[pos] == 0) {  // line transition
+            if (in.mem.word(static_cast<Addr>(pos + 1)) == 0) raise_error(in, error);
+            in.scan_line = in.mem.word(static_cast<Addr>(pos + 3));
+            pos = static_cast<TextPos>(pos + 4);
+        }
+        uint8_t c = next_char(in, pos);
+        for (bool start = true; start;) {
+            start = false;
+            if (c == tok_rem) {
+                pos = skip_line(in, pos);
+                break;
+            }
+            if (c == tok_data) {
+                pos = skip_statement(in, pos);
+                break;
+            }
+            if (c == open) ++depth;
+            if (c == close) {
+                c = next_char(in, pos);
+                if (--depth == 0) return {pos, in.scan_line};
+                if (close == tok_next) {
+                    while (!is_statement_end(c)) {  // each further variable closes one more
+                        if (c == ',') {
+                            c = next_char(in, pos);
+                            if (--depth == 0) return {pos, in.scan_line};
+                        } else {
+                            c = next_char(in, pos);
+                        }
+                    }
+                }
+            }
+            if (pass_statement(in, pos, current_char(in, pos))) {
+                c = current_char(in, pos);
+                start = true;
+            }
+        }
+    }
+}
+
+Value read_value(Interp& in, Addr at, ValType type) {
+    Value v;
+    v.type = type;
+    int n = static_cast<int>(type);
+    for (int i = 0; i < n; ++i) v.b[8 - n + i] = in.mem[static_cast<Addr>(at + i)];
+    if (type == ValType::Integer) {
+        v.b[4] = in.mem[at];
+        v.b[5] = in.mem[static_cast<Addr>(at + 1)];
+        v.b[6] = v.b[7] = 0;
+    }
+    return v;
+}
+
+void write_value(Interp& in, Addr at, const Value& v) {
+    if (v.type == ValType::Integer) {
+        in.mem[at] = v.b[4];
+        in.mem[static_cast<Addr>(at + 1)] = v.b[5];
+        return;
+    }
+    int n = static_cast<int>(v.type);
+    for (int i = 0; i < n; ++i) in.mem[static_cast<Addr>(at + i)] = v.b[8 - n + i];
+}
+
+int8_t sign_of(Interp& in, const Value& v) {
+    return static_cast<int8_t>(compare_numbers(in.num, v, Value::integer(0)));
+}
+
+// One step of a loop: the new value (start value on the first test), stored; true when the
+// loop is finished.
+bool loop_step(Interp& in, Addr frame, bool first) {
+    Addr var = in.mem.word(static_cast<Addr>(frame + 2));
+    int8_t step_sign = static_cast<int8_t>(in.mem[static_cast<Addr>(frame + 6)]);
+    bool integer_loop = in.mem[static_cast<Addr>(frame + 7)] == 0xFF;
+    int cmp;
+    if (integer_loop) {
+        int16_t step = static_cast<int16_t>(in.mem.word(static_cast<Addr>(frame + 12)));
+        int16_t limit = static_cast<int16_t>(in.mem.word(static_cast<Addr>(frame + 14)));
+        int32_t v = first ? in.for_start.int_value()
+                          : static_cast<int16_t>(in.mem.word(var)) + static_cast<int32_t>(step);
+        if (v < -32768 || v > 32767) raise_error(in, err::overflow);
+        in.mem.set_word(var, static_cast<uint16_t>(v));
+        cmp = v > limit ? 1 : v == limit ? 0 : -1;
+    } else {
+        Value step = read_value(in, static_cast<Addr>(frame + 8), ValType::Single);
+        Value limit = read_value(in, static_cast<Addr>(frame + 12), ValType::Single);
+        Value v = first ? in.for_start
+                        : add_numbers(in.num, read_value(in, var, ValType::Single), step);
+        write_value(in, var, v);
+        cmp = compare_numbers(in.num, v, limit);
+    }
+    return cmp == step_sign;
+}
+
+// Runs a NEXT list from the character in hand (a variable or the statement end).
+TextPos next_list(Interp& in, TextPos pos, bool first) {
+    for (;;) {
+        TextPos at = pos;
+        uint8_t c = current_char(in, pos);
+        Addr variable = 0;
+        if (!is_statement_end(c)) variable = find_variable(in, pos).value;
+        FrameSearch f = search_for_frame(in, variable);
+        if (!f.found || in.mem.word(static_cast<Addr>(f.frame + 4)) != at)
+            raise_error(in, err::next_without_for);
+        in.sp = f.frame;
+        if (!loop_step(in, f.frame, first)) {
+            in.current_line = in.mem.word(static_cast<Addr>(f.frame + 16));
+            return in.mem.word(static_cast<Addr>(f.frame + 18));
+        }
+        in.sp = static_cast<Addr>(f.frame + for_frame_size);
+        first = false;
+        if (current_char(in, pos) != ',') return pos;
+        next_char(in, pos);
+    }
+}
+
+void push_for_frame(Interp& in, Addr var, TextPos next_pos, int8_t sign, bool integer_loop,
+                    const Value& step, const Value& limit, TextPos body) {
+    in.sp = static_cast<Addr>(in.sp - for_frame_size);
+    Addr f = in.sp;
+    in.mem.set_word(f, static_cast<uint16_t>(frame_for << 8));
+    in.mem.set_word(static_cast<Addr>(f + 2), var);
+    in.mem.set_word(static_cast<Addr>(f + 4), next_pos);
+    in.mem[static_cast<Addr>(f + 6)] = static_cast<uint8_t>(sign);
+    in.mem[static_cast<Addr>(f + 7)] = integer_loop ? 0xFF : 0x01;
+    if (integer_loop) {
+        in.mem.set_word(static_cast<Addr>(f + 12), static_cast<uint16_t>(step.int_value()));
+        in.mem.set_word(static_cast<Addr>(f + 14), static_cast<uint16_t>(limit.int_value()));
+    } else {
+        write_value(in, static_cast<Addr>(f + 8), step);
+        write_value(in, static_cast<Addr>(f + 12), limit);
+    }
+    in.mem.set_word(static_cast<Addr>(f + 16), in.current_line);
+    in.mem.set_word(static_cast<Addr>(f + 18), body);
+}
+
+} // namespace
+
+TextPos stmt_for(Interp& in, TextPos pos) {
+    VarRef var = find_variable(in, pos);
+    if (current_char(in, pos) != tok_equals) raise_error(in, err::syntax);
+    next_char(in, pos);
+    eval_expression(in, pos);
+    if (var.type == ValType::String || var.type == ValType::Double) {
+        // the type test comes after the stack check and TO, as below
+    } else {
+        in.for_start = convert_to(in.num, in.acc, var.type);
+    }
+    TextPos body = skip_statement(in, pos);
+    FrameSearch old = search_for_frame(in, var.value);
+    if (old.found && in.mem.word(static_cast<Addr>(old.frame + 18)) == body)
+        in.sp = static_cast<Addr>(old.frame + for_frame_size);
+    stack_check(in, 8);
+    if (current_char(in, pos) != tok_to) raise_error(in, err::syntax);
+    if (var.type == ValType::String || var.type == ValType::Double)
+        raise_error(in, err::type_mismatch);
+    next_char(in, pos);
+    eval_expression(in, pos);
+    Value limit = convert_to(in.num, in.acc, var.type);
+    HookCall call{pos};
+    raise_hook(in, in.hooks, Hook::for_limit, call);
+    Value step = var.type == ValType::Integer ? Value::integer(1)
+                                              : convert_to(in.num, Value::integer(1), var.type);
+    if (current_char(in, pos) == tok_step) {
+        next_char(in, pos);
+        eval_expression(in, pos);
+        step = convert_to(in.num, in.acc, var.type);
+    }
+    if (!is_statement_end(current_char(in, pos))) raise_error(in, err::syntax);
+    ScanResult next = scan_forward(in, body, tok_for, tok_next, err::for_without_next);
+    push_for_frame(in, var.value, next.pos, sign_of(in, step), var.type == ValType::Integer,
+                   step, limit, body);
+    in.current_line = next.line;  // errors of the first test name the NEXT's line
+    return next_list(in, next.pos, true);
+}
+
+TextPos stmt_next(Interp& in, TextPos pos) { return next_list(in, pos, false); }
+
+TextPos stmt_while(Interp& in, TextPos pos) {
+    TextPos condition = pos;
+    TextPos end = skip_statement(in, pos);
+    ScanResult wend = scan_forward(in, end, tok_while, tok_wend, err::while_without_wend);
+    FrameSearch old = search_while_frame(in, wend.pos);
+    if (old.found) in.sp = static_cast<Addr>(old.frame + while_frame_size);
+    eval_expression(in, pos);
+    if (in.acc.is_string()) raise_error(in, err::type_mismatch);
+    if (sign_of(in, in.acc) == 0) {
+        in.current_line = wend.line;
+        return wend.pos;
+    }
+    stack_check(in, 4);
+    push_word(in, in.current_line);
+    push_word(in, condition);
+    push_word(in, wend.pos);
+    push_word(in, static_cast<uint16_t>(frame_while << 8 | frame_while));
+    return pos;
+}
+
+TextPos stmt_wend(Interp& in, TextPos pos) {
+    if (!is_statement_end(current_char(in, pos))) raise_error(in, err::syntax);
+    FrameSearch f = search_while_frame(in, pos);
+    if (!f.found) raise_error(in, err::wend_without_while);
+    in.sp = f.frame;
+    uint16_t wend_line = in.current_line;
+    in.current_line = in.mem.word(static_cast<Addr>(f.frame + 6));
+    TextPos cond = in.mem.word(static_cast<Addr>(f.frame + 4));
+    eval_expression(in, cond);
+    if (in.acc.is_string()) raise_error(in, err::type_mismatch);
+    if (sign_of(in, in.acc) != 0) return cond;
+    in.sp = static_cast<Addr>(f.frame + while_frame_size);
+    in.current_line = wend_line;
+    return pos;
+}
+
+} // namespace basic
