@@ -6,18 +6,27 @@ PACKAGES := cmake ninja-build g++ pkg-config diffutils \
             libgtest-dev libgmock-dev libbenchmark-dev \
             libncurses-dev libsdl2-dev libpng-dev console-setup-linux
 
+# Only the benchmarks need these.
+BENCH_PACKAGES := hyperfine lua5.4
+
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 WERROR ?= ON
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps bench-deps install-packages configure build run test bench clean
 
 all: build
 
 deps:
+	@$(MAKE) --no-print-directory install-packages LIST="$(PACKAGES)"
+
+bench-deps:
+	@$(MAKE) --no-print-directory install-packages LIST="$(BENCH_PACKAGES)"
+
+install-packages:
 	@missing=""; \
-	for p in $(PACKAGES); do \
+	for p in $(LIST); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || missing="$$missing $$p"; \
 	done; \
 	if [ -n "$$missing" ]; then \
@@ -46,7 +55,7 @@ run: build
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
-bench: build
+bench: build bench-deps
 	./bench/run.sh $(BUILD_DIR)
 
 clean:

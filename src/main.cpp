@@ -3,143 +3,79 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
+#include <vector>
 
-#include "console/console.h"
-#include "exec/exec.h"
-#include "expr/output.h"
-#include "files/program_files.h"
-#include "numbers/numbers.h"
-#include "runtime/cyrillic.h"
 #include "runtime/extension.h"
-#include "runtime/memory.h"
+#include "runtime/interp.h"
 
 namespace {
 
-using namespace basic;
-
-struct CommandLine {
-    std::string program;
+struct HostOptions {
     bool help = false;
     bool version = false;
     std::string bad_option;
+    std::vector<std::string> rest;  // the program and the start-up options
 };
 
-CommandLine parse_command_line(int argc, char** argv) {
-    CommandLine cl;
+HostOptions parse_host_options(int argc, char** argv) {
+    HostOptions o;
     int i = 1;
     for (; i < argc && std::strncmp(argv[i], "--", 2) == 0; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0) cl.help = true;
-        else if (std::strcmp(argv[i], "--version") == 0) cl.version = true;
-        else if (std::strcmp(argv[i], "--") == 0) {
+        if (std::strcmp(argv[i], "--") == 0) {
             ++i;
             break;
-        } else cl.bad_option = argv[i];
+        }
+        if (std::strcmp(argv[i], "--help") == 0) o.help = true;
+        else if (std::strcmp(argv[i], "--version") == 0) o.version = true;
+        else if (o.bad_option.empty()) o.bad_option = argv[i];
     }
-    if (i < argc && argv[i][0] != '/' && argv[i][0] != '-') cl.program = argv[i];
-    return cl;
+    for (; i < argc; ++i) o.rest.emplace_back(argv[i]);
+    return o;
 }
 
 void print_usage() {
     std::printf(
-        "Использование: basic [--help] [--version] [программа] [/S:n] [/C:n] [/F:n] [/M:n[,m]] [/D]\n"
-        "  программа   текстовый файл программы на БЕЙСИКе: загружается и сразу выполняется\n"
-        "  --help      эта справка\n"
-        "  --version   номер версии\n"
-        "Без программы открывается диалог с подсказкой БЕЙСИК:\n"
-        "Когда ввод или вывод перенаправлен, строки читаются из стандартного ввода,\n"
-        "а по его окончании работа завершается.\n");
-}
-
-// Sizes of the parts start-up lays out between the interpreter state and the program.
-Addr control_blocks_end(const Interp& in) {
-    const StartupSettings& s = in.settings;
-    uint32_t p = layout::state_size;
-    p += 140;                                          // note queue
-    if (s.comm_buffer != 0) p += 2u * (28 + 12 + s.comm_buffer + 140);  // two serial ports
-    p += 2u * (s.file_count + 1);                      // file pointer table
-    p += 179;                                          // control block of file 0
-    p += static_cast<uint32_t>(s.file_count) * (188 + s.record_length);
-    if (in.stdin_redirected) p += 53;
-    if (in.stdout_redirected) p += 53;
-    return static_cast<Addr>(p);
-}
-
-void lay_out_memory(Interp& in) {
-    Addr blocks_end = control_blocks_end(in);
-    uint16_t top = 0xFFF0;
-    uint32_t free_bytes = top - (blocks_end + 1u);
-    uint16_t stack = static_cast<uint16_t>(free_bytes / 8 > 512 ? 512 : free_bytes / 8);
-    layout_data_area(in, blocks_end, top, stack);
-}
-
-void print_banner(Interp& in) {
-    print_text(in, cyr<"БЕЙСИК версия ">());
-    output_bytes(in, BASIC_VERSION);
-    output_new_line(in);
-    NumText t = format_line_number(static_cast<uint16_t>(in.string_top - in.program_start - 2));
-    output_bytes(in, std::string_view(t.text + 1, t.length - 1));
-    print_text(in, cyr<" БАЙТ ДОСТУПНО">());
-    output_new_line(in);
-}
-
-bool read_file(const std::string& path, std::string& bytes) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return false;
-    std::ostringstream s;
-    s << f.rdbuf();
-    bytes = s.str();
-    return true;
-}
-
-int run_interpreter(Interp& in, const CommandLine& cl) {
-    try {
-        try {
-            if (!cl.program.empty()) {
-                std::string bytes;
-                if (!read_file(cl.program, bytes)) raise_error(in, err::file_not_found);
-                begin_text_load(in, bytes, true);
-            } else if (!in.stdin_redirected && !in.stdout_redirected) {
-                print_banner(in);
-            }
-        } catch (const BasicError& e) {
-            error_entry(in, e.code);
-        }
-        in.current_line = cl.program.empty() ? direct_mode_line : startup_line;
-        direct_mode(in);
-    } catch (const ExitProcess& e) {
-        console_flush(in);
-        return e.status;
-    } catch (const ToPrompt&) {
-        console_flush(in);
-        return 1;
-    }
+        "Использование: basic [ключи] [программа] [/S:n] [/C:n] [/F:n] [/M:n[,m]] [/D]\n"
+        "\n"
+        "  программа  текстовый файл программы: загружается и сразу выполняется\n"
+        "  /S:n       наибольшая длина записи файлов прямого доступа (128)\n"
+        "  /C:n       размер буфера приёма каждого последовательного порта (256; 0 - без портов)\n"
+        "  /F:n       наибольший номер файла, не более 16 (3)\n"
+        "  /M:n[,m]   верхняя граница области данных и размер её блока в 16-байтовых единицах\n"
+        "  /D         функции двойной точности для аргументов двойной точности\n"
+        "  Ключи запуска можно писать и через дефис: -S:n, -F:n, -D.\n"
+        "\n"
+        "  --help     эта справка\n"
+        "  --version  номер версии\n"
+        "\n"
+        "Без программы открывается диалог с подсказкой БЕЙСИК:. Когда стандартный ввод\n"
+        "или вывод перенаправлен, строки читаются из стандартного ввода и каждая\n"
+        "повторяется в выводе; по концу ввода работа завершается с кодом 0, а ошибка,\n"
+        "не перехваченная программой, завершает её с кодом 1.\n");
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    CommandLine cl = parse_command_line(argc, argv);
-    if (!cl.bad_option.empty()) {
-        std::fprintf(stderr, "basic: неизвестный ключ %s (см. basic --help)\n",
-                     cl.bad_option.c_str());
+    HostOptions o = parse_host_options(argc, argv);
+    if (!o.bad_option.empty()) {
+        std::fprintf(stderr, "basic: неизвестный ключ %s (справка: basic --help)\n",
+                     o.bad_option.c_str());
         return 2;
     }
-    if (cl.help) {
+    if (o.help) {
         print_usage();
         return 0;
     }
-    if (cl.version) {
+    if (o.version) {
         std::printf("БЕЙСИК %s\n", BASIC_VERSION);
         return 0;
     }
-    Machine machine;
-    Interp in(machine);
+    basic::Machine machine;
+    basic::Interp in(machine);
     in.stdin_redirected = !isatty(0);
     in.stdout_redirected = !isatty(1);
-    install_extension(in);
-    lay_out_memory(in);
-    return run_interpreter(in, cl);
+    basic::install_extension(in);
+    return basic::start_interpreter(in, o.rest);
 }

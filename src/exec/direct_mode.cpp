@@ -135,6 +135,7 @@ void prompt_entry(Interp& in) {
     raise_hook(in, in.hooks, Hook::direct_mode_entry, call);
     if (in.input_exhausted || (in.stdin_redirected && !in.loader.active && input_at_end(in)))
         throw ExitProcess{0};
+    in.console.output_to = OutputTo::console;  // file 0 (a listing's output) is closed
     output_fresh_line(in);
     print_text(in, cyr<"БЕЙСИК:">());
     output_new_line(in);

@@ -83,7 +83,7 @@ TextPos stmt_list(Interp& in, TextPos pos) {
 }
 
 TextPos stmt_llist(Interp& in, TextPos pos) {
-    select_printer_output(in);
+    in.console.output_to = OutputTo::printer;  // the printer is the listing's output
     LineRange range = parse_line_range(in, pos);
     list_range(in, range);
 }

@@ -9,6 +9,7 @@
 
 #include "platform/dos.h"
 #include "platform/keyboard.h"
+#include "platform/snapshot.h"
 #include "platform/timer.h"
 #include "platform/video.h"
 
@@ -62,6 +63,8 @@ struct Machine {
     VideoState video;
     KeyboardState keyboard;
     DosState dos;
+    ScreenBox screen;
+    IdlePoint idle;
     uint8_t pic_mask = 0xB8;          // interrupt controller mask (port 0x21): 1 = line masked
     uint8_t system_control = 0;       // port 0x61: speaker gate and data, keyboard acknowledge
     uint32_t keyboard_acks = 0;       // pulses of bit 7 of port 0x61

@@ -1,10 +1,24 @@
-// The extension half's entry: its start-up installs the hook handlers and fills the override
-// tables of the core.  A build of the core alone never calls it.
+// The extension half's entry: its start-up installs the hook handlers, fills the override
+// tables of the core, reads the start-up options, lays out the data area and runs the
+// interpreter.  A build of the core alone never calls it.
 #pragma once
+#include <string>
+#include <vector>
+
 #include "runtime/interp.h"
 
 namespace basic {
 
+// Attaches the extension's hook handlers and fills the override tables.
 void install_extension(Interp& in);
+
+// Start-up from the options after the host's own (`args`: an optional program path and the
+// /S: /C: /F: /M: /D options, also written -S: ...), then the direct-mode loop or the named
+// program.  Returns the process's exit status.
+int start_interpreter(Interp& in, const std::vector<std::string>& args);
+
+// Environment variable that marks a command started by SHELL, so that an interpreter started
+// inside it refuses to run.
+constexpr const char* shell_marker_variable = "BASIC_SHELL";
 
 } // namespace basic

@@ -77,6 +77,7 @@ struct Interp {
     TextPos cont_pos = 0;
     uint16_t dot_line = 0;
     TextPos data_pos = 0;
+    uint16_t data_line = 0;  // number of the line holding the DATA being read (READ errors)
     uint8_t pointers_present = 0;
     uint8_t trace = 0;
     uint8_t auto_flag = 0;

@@ -56,7 +56,7 @@ void list_literal(Interp& in, Listing& out, uint8_t c, uint8_t flags) {
                    written(in, out, 2) == 'E' && written(in, out, 1) == 'M';
     if (comment) {
         out.length = static_cast<uint16_t>(out.length - 4);
-        c = '\'';
+        return list_char(in, out, '\'');
     }
     emit(in, out, c);
 }

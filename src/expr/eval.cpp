@@ -1,0 +1,265 @@
+// The expression evaluator's precedence loop: binary operators, relations, concatenation and
+// string comparison, and the evaluator helpers statements call.
+//
+// Pending operators and their left operands are kept on the machine stack, one precedence
+// frame per level, so that the depth of an expression is bounded by the stack check.
+#include <iterator>
+
+#include "exec/text_reader.h"
+#include "expr/eval_parts.h"
+#include "expr/strings.h"
+#include "runtime/memory.h"
+
+namespace basic {
+namespace {
+
+// Binding strength of the binary operators 0xE9..0xF4, in token order.
+constexpr uint8_t binary_precedence[] = {
+    0x79, 0x79, 0x7C, 0x7C, 0x7F,  // + - * / ^
+    0x50, 0x46, 0x3C, 0x32, 0x28,  // AND OR XOR EQV IMP
+    0x7A, 0x7B,                    // MOD, integer division
+};
+static_assert(std::size(binary_precedence) == tok::last_operator - tok::plus + 1);
+
+constexpr uint8_t compare_index = 4;
+constexpr uint8_t tok_and = 0xEE, tok_or = 0xEF, tok_xor = 0xF0, tok_eqv = 0xF1, tok_imp = 0xF2;
+constexpr uint8_t tok_mod = 0xF3;
+
+bool is_relational(uint8_t c) { return c >= tok::greater && c <= tok::less; }
+// + - * / go through the arithmetic tables; the rest of the operators take integers, except ^.
+bool is_arithmetic(uint8_t op) { return op >= tok::plus && op < tok::power; }
+
+// The operand and its tag (type and operator index) as the evaluator saves them.
+void push_operand(Interp& in, const Value& left, uint8_t index) {
+    push_value(in, left);
+    push_word(in, static_cast<uint16_t>(static_cast<uint8_t>(left.type) << 8 | index));
+}
+
+Value pop_operand(Interp& in) {
+    auto type = static_cast<ValType>(pop_word(in) >> 8);
+    return pop_value(in, type);
+}
+
+int16_t integer_operand(Interp& in) {
+    return convert_value(in, in.acc, ValType::Integer).int_value();
+}
+
+// ---- Concatenation and relations -------------------------------------------------------------
+
+// The right side of + on a string is one operand, so concatenation binds tighter than every
+// other operator.
+void concatenate(Interp& in, TextPos& pos) {
+    Addr left = in.acc.descriptor();
+    push_value(in, in.acc);
+    next_char(in, pos);
+    eval_operand(in, pos);
+    require_string(in);
+    Addr right = in.acc.descriptor();
+    pop_word(in);
+    unsigned total = in.mem[left] + in.mem[right];
+    if (total > 255) raise_error(in, err::string_too_long);
+    Addr text = make_string(in, static_cast<uint8_t>(total));
+    StringRef r = free_temporary(in, right);
+    StringRef l = free_temporary(in, left);
+    for (uint8_t i = 0; i < l.length; ++i) in.mem[static_cast<Addr>(text + i)] = in.mem[l.text + i];
+    for (uint8_t i = 0; i < r.length; ++i)
+        in.mem[static_cast<Addr>(text + l.length + i)] = in.mem[static_cast<Addr>(r.text + i)];
+    push_temporary(in, {static_cast<uint8_t>(total), text});
+}
+
+// Consecutive relational tokens form one set: > 1, = 2, < 4.  A token met twice is error 2.
+uint8_t read_relation_set(Interp& in, TextPos& pos) {
+    uint8_t set = 0;
+    for (uint8_t c = current_char(in, pos); is_relational(c); c = next_char(in, pos)) {
+        auto bit = static_cast<uint8_t>(1u << (c - tok::greater));
+        if (set & bit) raise_error(in, err::syntax);
+        set |= bit;
+    }
+    return set;
+}
+
+// The outcome bit of a comparison: left greater 1, equal 2, left less 4.
+uint8_t outcome_bit(int comparison) { return comparison > 0 ? 1 : comparison == 0 ? 2 : 4; }
+
+// Strings compare by their bytes as unsigned codes; a prefix is less than the longer string.
+int compare_strings(Interp& in, Addr left, Addr right) {
+    StringRef r = free_temporary(in, right);
+    StringRef l = free_temporary(in, left);
+    for (unsigned i = 0; i < l.length && i < r.length; ++i) {
+        uint8_t a = in.mem[static_cast<Addr>(l.text + i)];
+        uint8_t b = in.mem[static_cast<Addr>(r.text + i)];
+        if (a != b) return a < b ? -1 : 1;
+    }
+    return l.length < r.length ? -1 : l.length > r.length ? 1 : 0;
+}
+
+void apply_relation(Interp& in, TextPos& pos) {
+    uint8_t set = read_relation_set(in, pos);
+    Value left = in.acc;
+    push_operand(in, left, compare_index);
+    push_word(in, set);
+    eval_level(in, pos, relational_precedence);
+    pop_word(in);
+    left = pop_operand(in);
+    int comparison;
+    if (left.is_string()) {
+        require_string(in);
+        comparison = compare_strings(in, left.descriptor(), in.acc.descriptor());
+    } else {
+        require_numeric(in);
+        comparison = compare_values(in, left, in.acc);
+    }
+    in.acc = Value::integer((set & outcome_bit(comparison)) ? -1 : 0);
+}
+
+// ---- Binary operators ------------------------------------------------------------------------
+
+// The left operand as the operator takes it: single for ^, an integer for the logical and
+// integer operators; a string is error 13 for all of them.
+Value prepare_left(Interp& in, uint8_t op) {
+    require_numeric(in);
+    if (op == tok::power) return convert_value(in, in.acc, ValType::Single);
+    if (!is_arithmetic(op)) return convert_value(in, in.acc, ValType::Integer);
+    return in.acc;
+}
+
+Value apply_integer_operator(Interp& in, uint8_t op, int16_t l, int16_t r) {
+    auto bits = [](int v) { return Value::integer(static_cast<int16_t>(v)); };
+    switch (op) {
+    case tok_and: return bits(l & r);
+    case tok_or: return bits(l | r);
+    case tok_xor: return bits(l ^ r);
+    case tok_eqv: return bits(~(l ^ r));
+    case tok_imp: return bits(~l | r);
+    case tok_mod: return integer_modulo(in, l, r);
+    default: return integer_divide(in, l, r);
+    }
+}
+
+Value apply_operator(Interp& in, uint8_t op, const Value& left) {
+    require_numeric(in);
+    if (is_arithmetic(op)) return arithmetic(in, static_cast<uint8_t>(op - tok::plus), left, in.acc);
+    if (op == tok::power)
+        return power_values(in, left, convert_value(in, in.acc, ValType::Single));
+    return apply_integer_operator(in, op, left.int_value(), integer_operand(in));
+}
+
+void apply_binary(Interp& in, TextPos& pos, uint8_t op, uint8_t precedence) {
+    HookCall call{pos, op, precedence};
+    raise_hook(in, in.hooks, Hook::eval_binary, call);
+    Value left = prepare_left(in, op);
+    push_operand(in, left, static_cast<uint8_t>(op - tok::plus));
+    next_char(in, pos);
+    eval_level(in, pos, precedence);
+    left = pop_operand(in);
+    in.acc = apply_operator(in, op, left);
+}
+
+// Applies the operator at `pos` if it binds tighter than `waiting`; false when the level ends.
+bool apply_next_operator(Interp& in, TextPos& pos, uint8_t waiting) {
+    uint8_t c = current_char(in, pos);
+    if (c < tok::greater || c > tok::last_operator) return false;
+    if (c == tok::plus && in.acc.is_string()) {
+        concatenate(in, pos);
+        return true;
+    }
+    if (is_relational(c)) {
+        if (waiting >= relational_precedence) return false;
+        apply_relation(in, pos);
+        return true;
+    }
+    uint8_t precedence = binary_precedence[c - tok::plus];
+    if (waiting >= precedence) return false;
+    apply_binary(in, pos, c, precedence);
+    return true;
+}
+
+} // namespace
+
+void eval_level(Interp& in, TextPos& pos, uint8_t waiting) {
+    stack_check(in, 1);
+    push_word(in, waiting);
+    HookCall call{pos};
+    raise_hook(in, in.hooks, Hook::eval_entry, call);
+    eval_operand(in, pos);
+    in.num.overflow_mode = 0;
+    while (apply_next_operator(in, pos, waiting)) {
+    }
+    pop_word(in);
+}
+
+// ---- Saved operands ----------------------------------------------------------------------------
+
+namespace {
+
+// The accumulator bytes a value of type `t` occupies: [first, 8), or [4, 6) for an integer.
+unsigned first_byte(ValType t) { return t == ValType::Double ? 0 : 4; }
+unsigned end_byte(ValType t) { return t == ValType::Integer ? 6 : 8; }
+
+} // namespace
+
+// The words go on the stack highest first, so that the value lies in memory in its own layout.
+void push_value(Interp& in, const Value& v) {
+    if (v.is_string()) {
+        push_word(in, v.descriptor());
+        return;
+    }
+    for (unsigned i = end_byte(v.type); i > first_byte(v.type); i -= 2)
+        push_word(in, static_cast<uint16_t>(v.b[i - 2] | v.b[i - 1] << 8));
+}
+
+Value pop_value(Interp& in, ValType t) {
+    if (t == ValType::String) return Value::string(pop_word(in));
+    Value v;
+    v.type = t;
+    for (unsigned i = first_byte(t); i < end_byte(t); i += 2) {
+        uint16_t w = pop_word(in);
+        v.b[i] = static_cast<uint8_t>(w);
+        v.b[i + 1] = static_cast<uint8_t>(w >> 8);
+    }
+    return v;
+}
+
+// ---- Helpers for statements ------------------------------------------------------------------
+
+void eval_expression(Interp& in, TextPos& pos) { eval_level(in, pos, 0); }
+
+void eval_after_equals(Interp& in, TextPos& pos) {
+    expect_char(in, pos, tok::equals);
+    eval_expression(in, pos);
+}
+
+void require_string(Interp& in) {
+    if (!in.acc.is_string()) raise_error(in, err::type_mismatch);
+}
+
+void require_numeric(Interp& in) {
+    if (in.acc.is_string()) raise_error(in, err::type_mismatch);
+}
+
+void convert_accumulator(Interp& in, ValType t) { in.acc = convert_value(in, in.acc, t); }
+
+int16_t eval_integer(Interp& in, TextPos& pos) {
+    eval_expression(in, pos);
+    require_numeric(in);
+    return integer_operand(in);
+}
+
+uint8_t eval_byte(Interp& in, TextPos& pos) {
+    eval_expression(in, pos);
+    return accumulator_byte(in);
+}
+
+uint16_t eval_address(Interp& in, TextPos& pos) {
+    eval_expression(in, pos);
+    return accumulator_address(in);
+}
+
+uint8_t accumulator_byte(Interp& in) {
+    require_numeric(in);
+    int16_t v = integer_operand(in);
+    if (v < 0 || v > 255) raise_error(in, err::illegal_function_call);
+    return static_cast<uint8_t>(v);
+}
+
+} // namespace basic

@@ -1,0 +1,148 @@
+// The operand parser: constants, variables, unary operators, parentheses, radix constants,
+// ERR and ERL, and the dispatch of keyword operands.
+#include <cstring>
+#include <iterator>
+
+#include "exec/text_reader.h"
+#include "expr/eval_parts.h"
+#include "expr/strings.h"
+#include "expr/variables.h"
+
+namespace basic {
+namespace {
+
+bool is_letter(uint8_t c) { return c >= 'A' && c <= 'Z'; }
+
+// A number written as text (not crunched into a constant), read by the number parser.
+void number_in_text(Interp& in, TextPos& pos, ParseMode mode) {
+    const uint8_t* start = &in.mem[pos];
+    ParseResult r = parse_number(in.num, start, mode);
+    in.acc = r.value;
+    pos = static_cast<TextPos>(pos + (r.end - start));
+    current_char(in, pos);
+}
+
+// A variable never assigned reads as 0 or "" and is not created by being read.
+void variable_operand(Interp& in, TextPos& pos) {
+    VarRef var = lookup_variable(in, pos, Lookup::Read);
+    if (var.value != 0) {
+        load_value(in, var.value, var.type);
+    } else if (var.type == ValType::String) {
+        in.acc = Value::string(layout::empty_descriptor);
+    } else {
+        in.acc = convert_value(in, Value::integer(0), var.type);
+    }
+}
+
+void operand_plus(Interp& in, TextPos& pos) {
+    next_char(in, pos);
+    eval_operand(in, pos);
+}
+
+void operand_minus(Interp& in, TextPos& pos) {
+    next_char(in, pos);
+    eval_level(in, pos, negate_precedence);
+    require_numeric(in);
+    in.acc = negate_value(in, in.acc);
+}
+
+void operand_not(Interp& in, TextPos& pos) {
+    next_char(in, pos);
+    eval_level(in, pos, not_precedence);
+    require_numeric(in);
+    int16_t v = convert_value(in, in.acc, ValType::Integer).int_value();
+    in.acc = Value::integer(static_cast<int16_t>(~v));
+}
+
+void operand_quote(Interp& in, TextPos& pos) {
+    pos = string_constant(in, static_cast<TextPos>(pos + 1));
+    if (in.mem[pos] == '"') next_char(in, pos);
+}
+
+void operand_parens(Interp& in, TextPos& pos) {
+    next_char(in, pos);
+    eval_expression(in, pos);
+    expect_char(in, pos, ')');
+}
+
+void operand_radix(Interp& in, TextPos& pos) { number_in_text(in, pos, ParseMode::Default); }
+
+void operand_err(Interp& in, TextPos& pos) {
+    in.acc = Value::integer(in.err_code);
+    next_char(in, pos);
+}
+
+void operand_erl(Interp& in, TextPos& pos) {
+    in.acc = unsigned_to_single(in, in.err_line);
+    next_char(in, pos);
+}
+
+// Operands of subsystems that the core does not hold yet.
+void operand_unavailable(Interp& in, TextPos&) { raise_error(in, err::illegal_function_call); }
+
+struct OperandRow {
+    uint8_t token;
+    OperandFn fn;
+};
+
+// Operands that begin with a token or a punctuation character.
+constexpr OperandRow keyword_operands[] = {
+    {tok::function_prefix, operand_function},
+    {tok::minus, operand_minus},
+    {tok::plus, operand_plus},
+    {'"', operand_quote},
+    {tok::op_not, operand_not},
+    {'&', operand_radix},
+    {tok::err, operand_err},
+    {tok::erl, operand_erl},
+    {tok::varptr, operand_varptr},
+    {tok::usr, operand_usr},
+    {tok::instr, operand_instr},
+    {tok::screen, operand_unavailable},  // SCREEN(
+    {tok::point, operand_unavailable},
+    {tok::inkey, operand_unavailable},
+    {tok::string_fn, operand_string},
+    {tok::input, operand_unavailable},   // INPUT$
+    {tok::csrlin, operand_unavailable},
+    {tok::fn, operand_fn},
+    {'(', operand_parens},
+};
+
+} // namespace
+
+void eval_operand(Interp& in, TextPos& pos) {
+    uint8_t c = current_char(in, pos);
+    if (is_statement_end(c)) raise_error(in, err::missing_operand);
+    if (is_digit(c)) return number_in_text(in, pos, ParseMode::Default);
+    if (is_letter(c)) return variable_operand(in, pos);
+    if (c < 0x20) {
+        in.acc = constant_value(in);
+        next_char(in, pos);
+        return;
+    }
+    HookCall call{pos, c};
+    if (raise_hook(in, in.hooks, Hook::eval_no_operand_rule, call) == HookResult::Complete) {
+        pos = call.pos;
+        return;
+    }
+    for (const OperandRow& row : keyword_operands)
+        if (row.token == c) return row.fn(in, pos);
+    raise_error(in, err::syntax);
+}
+
+Value constant_value(Interp& in) {
+    uint16_t word = static_cast<uint16_t>(in.const_value[0] | in.const_value[1] << 8);
+    if (in.const_marker == 0x0E) return unsigned_to_single(in, word);
+    if (in.const_marker == 0x0D)  // the byte before the line's link field
+        return unsigned_to_single(in, in.mem.word(static_cast<Addr>(word + 3)));
+    Value v;
+    v.type = in.const_type;
+    if (v.type == ValType::Double) {
+        std::memcpy(v.b, in.const_value, 8);
+    } else {
+        std::memcpy(v.b + 4, in.const_value, static_cast<uint8_t>(v.type));
+    }
+    return v;
+}
+
+} // namespace basic

@@ -1,0 +1,115 @@
+// The character output routine and new line: every character of PRINT, WRITE, LPRINT, the
+// messages and the prompts passes through here on its way to the console, the printer or
+// the current file, each with its own column and line width.
+#include "expr/output.h"
+
+#include "console/console.h"
+#include "files/printer.h"
+
+namespace basic {
+namespace {
+
+// The fields of a file control block that output uses.
+constexpr uint16_t fcb_device = 0x2E;
+constexpr uint16_t fcb_width = 0x2F;
+constexpr uint16_t fcb_column = 0x32;
+
+constexpr uint8_t device_disk = 0x00;
+constexpr uint8_t device_scrn = 0xFE;
+constexpr uint8_t device_lpt1 = 0xFD;
+
+constexpr uint8_t tab_stop = 8;
+
+Addr fcb_field(const Interp& in, uint16_t offset) {
+    return static_cast<Addr>(in.console.output_file + offset);
+}
+
+// The console's own rules: TAB becomes blanks to the next multiple of 8, and a printable
+// character that arrives at the end of the line starts a new one first.
+void console_char(Interp& in, uint8_t c) {
+    ConsoleState& con = in.console;
+    if (c == '\t') {
+        do console_char(in, ' ');
+        while (con.column % tab_stop != 0);
+        return;
+    }
+    if (c >= ' ' && con.width != no_wrap_width && con.column >= con.width) output_new_line(in);
+    console_put(in, c);
+}
+
+// A file or device keeps its column in its control block: 0 after a CR, one more for every
+// character from 0x20 up.  The core's devices SCRN and LPT1 are served here; the others go
+// to the extension through hook point 0xE3.
+void file_char(Interp& in, uint8_t c) {
+    uint8_t device = in.mem[fcb_field(in, fcb_device)];
+    if (device == device_scrn) {
+        console_char(in, c);
+    } else if (device == device_lpt1) {
+        printer_put(in, 0, c);
+    } else {
+        HookCall call{0, c, in.console.output_file};
+        raise_hook(in, in.hooks, Hook::file_write_char, call);
+    }
+    uint8_t& column = in.mem[fcb_field(in, fcb_column)];
+    if (device == device_lpt1) column = in.console.printer.column[0];
+    else if (c == '\r') column = 0;
+    else if (c >= ' ') ++column;
+}
+
+} // namespace
+
+void output_char(Interp& in, uint8_t c) {
+    HookCall call{0, c};
+    if (raise_hook(in, in.hooks, Hook::output_char, call) == HookResult::Complete) return;
+    switch (in.console.output_to) {
+    case OutputTo::console: return console_char(in, call.ch);
+    case OutputTo::printer: return printer_put(in, 0, call.ch);
+    case OutputTo::file: return file_char(in, call.ch);
+    }
+}
+
+void output_new_line(Interp& in) {
+    HookCall call{};
+    if (raise_hook(in, in.hooks, Hook::output_new_line, call) == HookResult::Complete) return;
+    output_char(in, '\r');
+}
+
+void output_fresh_line(Interp& in) {
+    if (output_column(in) != 0) output_new_line(in);
+}
+
+void output_bytes(Interp& in, std::string_view bytes) {
+    for (char c : bytes) output_char(in, static_cast<uint8_t>(c));
+}
+
+uint8_t output_column(const Interp& in) {
+    switch (in.console.output_to) {
+    case OutputTo::console: return in.console.column;
+    case OutputTo::printer: return in.console.printer.column[0];
+    case OutputTo::file: return in.mem[fcb_field(in, fcb_column)];
+    }
+    return 0;
+}
+
+uint8_t output_width(const Interp& in) {
+    switch (in.console.output_to) {
+    case OutputTo::console: return in.console.width;
+    case OutputTo::printer: return in.console.printer.width[0];
+    case OutputTo::file:
+        if (in.mem[fcb_field(in, fcb_device)] == device_disk) return no_wrap_width;
+        return in.mem[fcb_field(in, fcb_width)];
+    }
+    return no_wrap_width;
+}
+
+OutputSelection::OutputSelection(Interp& in, OutputTo to, Addr file) : in_(in) {
+    in.console.output_to = to;
+    in.console.output_file = file;
+}
+
+OutputSelection::~OutputSelection() {
+    in_.console.output_to = OutputTo::console;
+    in_.console.output_file = 0;
+}
+
+} // namespace basic

@@ -1,0 +1,83 @@
+// The extension statement table, 0xFE 0x81-0xFE 0xA8, and SYSTEM.
+#include <iterator>
+
+#include "console/console.h"
+#include "exec/exec.h"
+#include "exec/text_reader.h"
+#include "runtime/extension.h"
+
+namespace basic {
+namespace {
+
+// Tokens reserved for devices this system does not have.
+TextPos stmt_reserved(Interp& in, TextPos) { raise_error(in, err::advanced_feature); }
+
+// ERDEV only yields a value.
+TextPos stmt_erdev(Interp& in, TextPos) { raise_error(in, err::syntax); }
+
+// Statements of the extension not built yet (files, graphics, sound, events).
+TextPos stmt_not_built(Interp& in, TextPos) { raise_error(in, err::advanced_feature); }
+
+// SYSTEM: back to the operating system through the one exit path.
+TextPos stmt_system(Interp& in, TextPos pos) {
+    if (!is_statement_end(current_char(in, pos))) raise_error(in, err::syntax);
+    throw ExitProcess{0};
+}
+
+constexpr StatementFn ext_statements[] = {
+    /* 0x81 FILES   */ stmt_not_built,
+    /* 0x82 FIELD   */ stmt_not_built,
+    /* 0x83 SYSTEM  */ stmt_system,
+    /* 0x84 NAME    */ stmt_not_built,
+    /* 0x85 LSET    */ stmt_not_built,
+    /* 0x86 RSET    */ stmt_not_built,
+    /* 0x87 KILL    */ stmt_not_built,
+    /* 0x88 PUT     */ stmt_not_built,
+    /* 0x89 GET     */ stmt_not_built,
+    /* 0x8A RESET   */ stmt_not_built,
+    /* 0x8B COMMON  */ stmt_not_built,
+    /* 0x8C CHAIN   */ stmt_not_built,
+    /* 0x8D DATE$   */ stmt_not_built,
+    /* 0x8E TIME$   */ stmt_not_built,
+    /* 0x8F PAINT   */ stmt_not_built,
+    /* 0x90 COM     */ stmt_not_built,
+    /* 0x91 CIRCLE  */ stmt_not_built,
+    /* 0x92 DRAW    */ stmt_not_built,
+    /* 0x93 PLAY    */ stmt_not_built,
+    /* 0x94 TIMER   */ stmt_not_built,
+    /* 0x95 ERDEV   */ stmt_erdev,
+    /* 0x96 IOCTL   */ stmt_not_built,
+    /* 0x97 CHDIR   */ stmt_not_built,
+    /* 0x98 MKDIR   */ stmt_not_built,
+    /* 0x99 RMDIR   */ stmt_not_built,
+    /* 0x9A SHELL   */ stmt_not_built,
+    /* 0x9B ENVIRON */ stmt_not_built,
+    /* 0x9C VIEW    */ stmt_not_built,
+    /* 0x9D WINDOW  */ stmt_not_built,
+    /* 0x9E PMAP    */ stmt_not_built,
+    /* 0x9F PALETTE */ stmt_not_built,
+    /* 0xA0         */ stmt_reserved,
+    /* 0xA1         */ stmt_reserved,
+    /* 0xA2         */ stmt_reserved,
+    /* 0xA3         */ stmt_reserved,
+    /* 0xA4         */ stmt_reserved,
+    /* 0xA5 PCOPY   */ stmt_not_built,
+    /* 0xA6         */ stmt_reserved,
+    /* 0xA7 LOCK    */ stmt_not_built,
+    /* 0xA8 UNLOCK  */ stmt_not_built,
+};
+static_assert(std::size(ext_statements) == 0xA8 - 0x81 + 1);
+
+} // namespace
+
+// Runs the 0xFE-prefixed statement at `pos` (on the 0xFE byte).
+TextPos ext_statement(Interp& in, TextPos pos) {
+    uint8_t t = in.mem[static_cast<Addr>(pos + 1)];
+    if (t < 0x81) raise_error(in, err::syntax);
+    ++pos;
+    if (t > 0xA8) raise_error(in, err::syntax);
+    next_char(in, pos);
+    return ext_statements[t - 0x81](in, pos);
+}
+
+} // namespace basic
