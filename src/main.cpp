@@ -8,6 +8,7 @@
 
 #include "runtime/extension.h"
 #include "runtime/interp.h"
+#include "runtime/version.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (o.version) {
-        std::printf("БЕЙСИК %s\n", BASIC_VERSION);
+        std::printf("БЕЙСИК %s\n", basic::version_text);
         return 0;
     }
     basic::Machine machine;

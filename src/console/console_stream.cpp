@@ -63,7 +63,7 @@ void append_host_text(std::string& out, bool& after_cr, uint8_t c) {
     after_cr = c == '\r';
     if (lf_after_cr) return;
     if (c == '\r') out += '\n';
-    else append_utf8(out, code_to_unicode(c));
+    else utf8_append(out, code_to_unicode(c));
 }
 
 void console_put(Interp& in, uint8_t c) {

@@ -151,7 +151,7 @@ void prompt_entry(Interp& in) {
 } // namespace
 
 [[noreturn]] void direct_mode(Interp& in) {
-    bool prompt = true;
+    bool prompt = !in.loader.active;  // a program being loaded starts at the read entry
     bool trapped = false;
     TextPos handler = 0;
     for (;;) {

@@ -3,7 +3,7 @@
 //
 // Pending operators and their left operands are kept on the machine stack, one precedence
 // frame per level, so that the depth of an expression is bounded by the stack check.
-#include <iterator>
+#include <cstring>
 
 #include "exec/text_reader.h"
 #include "expr/eval_parts.h"
@@ -13,21 +13,11 @@
 namespace basic {
 namespace {
 
-// Binding strength of the binary operators 0xE9..0xF4, in token order.
-constexpr uint8_t binary_precedence[] = {
-    0x79, 0x79, 0x7C, 0x7C, 0x7F,  // + - * / ^
-    0x50, 0x46, 0x3C, 0x32, 0x28,  // AND OR XOR EQV IMP
-    0x7A, 0x7B,                    // MOD, integer division
-};
-static_assert(std::size(binary_precedence) == tok::last_operator - tok::plus + 1);
-
 constexpr uint8_t compare_index = 4;
-constexpr uint8_t tok_and = 0xEE, tok_or = 0xEF, tok_xor = 0xF0, tok_eqv = 0xF1, tok_imp = 0xF2;
-constexpr uint8_t tok_mod = 0xF3;
 
 bool is_relational(uint8_t c) { return c >= tok::greater && c <= tok::less; }
 // + - * / go through the arithmetic tables; the rest of the operators take integers, except ^.
-bool is_arithmetic(uint8_t op) { return op >= tok::plus && op < tok::power; }
+bool is_arithmetic(uint8_t token) { return token >= op::plus && token < op::power; }
 
 // The operand and its tag (type and operator index) as the evaluator saves them.
 void push_operand(Interp& in, const Value& left, uint8_t index) {
@@ -40,9 +30,7 @@ Value pop_operand(Interp& in) {
     return pop_value(in, type);
 }
 
-int16_t integer_operand(Interp& in) {
-    return convert_value(in, in.acc, ValType::Integer).int_value();
-}
+int16_t integer_operand(Interp& in) { return cint(in.acc); }
 
 // ---- Concatenation and relations -------------------------------------------------------------
 
@@ -61,9 +49,8 @@ void concatenate(Interp& in, TextPos& pos) {
     Addr text = make_string(in, static_cast<uint8_t>(total));
     StringRef r = free_temporary(in, right);
     StringRef l = free_temporary(in, left);
-    for (uint8_t i = 0; i < l.length; ++i) in.mem[static_cast<Addr>(text + i)] = in.mem[l.text + i];
-    for (uint8_t i = 0; i < r.length; ++i)
-        in.mem[static_cast<Addr>(text + l.length + i)] = in.mem[static_cast<Addr>(r.text + i)];
+    std::memmove(&in.mem[text], &in.mem[l.text], l.length);
+    std::memmove(&in.mem[static_cast<Addr>(text + l.length)], &in.mem[r.text], r.length);
     push_temporary(in, {static_cast<uint8_t>(total), text});
 }
 
@@ -98,7 +85,7 @@ void apply_relation(Interp& in, TextPos& pos) {
     Value left = in.acc;
     push_operand(in, left, compare_index);
     push_word(in, set);
-    eval_level(in, pos, relational_precedence);
+    eval_level(in, pos, relation_precedence);
     pop_word(in);
     left = pop_operand(in);
     int comparison;
@@ -107,7 +94,7 @@ void apply_relation(Interp& in, TextPos& pos) {
         comparison = compare_strings(in, left.descriptor(), in.acc.descriptor());
     } else {
         require_numeric(in);
-        comparison = compare_values(in, left, in.acc);
+        comparison = compare_numbers(in.num, left, in.acc);
     }
     in.acc = Value::integer((set & outcome_bit(comparison)) ? -1 : 0);
 }
@@ -116,59 +103,39 @@ void apply_relation(Interp& in, TextPos& pos) {
 
 // The left operand as the operator takes it: single for ^, an integer for the logical and
 // integer operators; a string is error 13 for all of them.
-Value prepare_left(Interp& in, uint8_t op) {
+Value prepare_left(Interp& in, uint8_t token) {
     require_numeric(in);
-    if (op == tok::power) return convert_value(in, in.acc, ValType::Single);
-    if (!is_arithmetic(op)) return convert_value(in, in.acc, ValType::Integer);
+    if (token == op::power) return to_single(in.num, in.acc);
+    if (!is_arithmetic(token)) return to_integer(in.acc);
     return in.acc;
 }
 
-Value apply_integer_operator(Interp& in, uint8_t op, int16_t l, int16_t r) {
-    auto bits = [](int v) { return Value::integer(static_cast<int16_t>(v)); };
-    switch (op) {
-    case tok_and: return bits(l & r);
-    case tok_or: return bits(l | r);
-    case tok_xor: return bits(l ^ r);
-    case tok_eqv: return bits(~(l ^ r));
-    case tok_imp: return bits(~l | r);
-    case tok_mod: return integer_modulo(in, l, r);
-    default: return integer_divide(in, l, r);
-    }
-}
-
-Value apply_operator(Interp& in, uint8_t op, const Value& left) {
-    require_numeric(in);
-    if (is_arithmetic(op)) return arithmetic(in, static_cast<uint8_t>(op - tok::plus), left, in.acc);
-    if (op == tok::power)
-        return power_values(in, left, convert_value(in, in.acc, ValType::Single));
-    return apply_integer_operator(in, op, left.int_value(), integer_operand(in));
-}
-
-void apply_binary(Interp& in, TextPos& pos, uint8_t op, uint8_t precedence) {
-    HookCall call{pos, op, precedence};
+void apply_binary(Interp& in, TextPos& pos, uint8_t token, uint8_t precedence) {
+    HookCall call{pos, token, precedence};
     raise_hook(in, in.hooks, Hook::eval_binary, call);
-    Value left = prepare_left(in, op);
-    push_operand(in, left, static_cast<uint8_t>(op - tok::plus));
+    Value left = prepare_left(in, token);
+    push_operand(in, left, static_cast<uint8_t>(token - op::plus));
     next_char(in, pos);
     eval_level(in, pos, precedence);
     left = pop_operand(in);
-    in.acc = apply_operator(in, op, left);
+    require_numeric(in);
+    in.acc = apply_operator(in.num, token, left, in.acc);
 }
 
 // Applies the operator at `pos` if it binds tighter than `waiting`; false when the level ends.
 bool apply_next_operator(Interp& in, TextPos& pos, uint8_t waiting) {
     uint8_t c = current_char(in, pos);
-    if (c < tok::greater || c > tok::last_operator) return false;
-    if (c == tok::plus && in.acc.is_string()) {
+    if (c < tok::greater || c > op::last) return false;
+    if (c == op::plus && in.acc.is_string()) {
         concatenate(in, pos);
         return true;
     }
     if (is_relational(c)) {
-        if (waiting >= relational_precedence) return false;
+        if (waiting >= relation_precedence) return false;
         apply_relation(in, pos);
         return true;
     }
-    uint8_t precedence = binary_precedence[c - tok::plus];
+    uint8_t precedence = binary_precedence[c - op::first];
     if (waiting >= precedence) return false;
     apply_binary(in, pos, c, precedence);
     return true;
@@ -237,7 +204,7 @@ void require_numeric(Interp& in) {
     if (in.acc.is_string()) raise_error(in, err::type_mismatch);
 }
 
-void convert_accumulator(Interp& in, ValType t) { in.acc = convert_value(in, in.acc, t); }
+void convert_accumulator(Interp& in, ValType t) { in.acc = convert_to(in.num, in.acc, t); }
 
 int16_t eval_integer(Interp& in, TextPos& pos) {
     eval_expression(in, pos);

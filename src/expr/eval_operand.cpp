@@ -30,7 +30,7 @@ void variable_operand(Interp& in, TextPos& pos) {
     } else if (var.type == ValType::String) {
         in.acc = Value::string(layout::empty_descriptor);
     } else {
-        in.acc = convert_value(in, Value::integer(0), var.type);
+        in.acc = convert_to(in.num, Value::integer(0), var.type);
     }
 }
 
@@ -41,17 +41,16 @@ void operand_plus(Interp& in, TextPos& pos) {
 
 void operand_minus(Interp& in, TextPos& pos) {
     next_char(in, pos);
-    eval_level(in, pos, negate_precedence);
+    eval_level(in, pos, unary_minus_precedence);
     require_numeric(in);
-    in.acc = negate_value(in, in.acc);
+    in.acc = num_neg(in.acc);
 }
 
 void operand_not(Interp& in, TextPos& pos) {
     next_char(in, pos);
     eval_level(in, pos, not_precedence);
     require_numeric(in);
-    int16_t v = convert_value(in, in.acc, ValType::Integer).int_value();
-    in.acc = Value::integer(static_cast<int16_t>(~v));
+    in.acc = num_not(in.acc);
 }
 
 void operand_quote(Interp& in, TextPos& pos) {
@@ -73,7 +72,7 @@ void operand_err(Interp& in, TextPos& pos) {
 }
 
 void operand_erl(Interp& in, TextPos& pos) {
-    in.acc = unsigned_to_single(in, in.err_line);
+    in.acc = single_from_unsigned(in.err_line);
     next_char(in, pos);
 }
 
@@ -88,8 +87,8 @@ struct OperandRow {
 // Operands that begin with a token or a punctuation character.
 constexpr OperandRow keyword_operands[] = {
     {tok::function_prefix, operand_function},
-    {tok::minus, operand_minus},
-    {tok::plus, operand_plus},
+    {op::minus, operand_minus},
+    {op::plus, operand_plus},
     {'"', operand_quote},
     {tok::op_not, operand_not},
     {'&', operand_radix},
@@ -132,9 +131,9 @@ void eval_operand(Interp& in, TextPos& pos) {
 
 Value constant_value(Interp& in) {
     uint16_t word = static_cast<uint16_t>(in.const_value[0] | in.const_value[1] << 8);
-    if (in.const_marker == 0x0E) return unsigned_to_single(in, word);
+    if (in.const_marker == 0x0E) return single_from_unsigned(word);
     if (in.const_marker == 0x0D)  // the byte before the line's link field
-        return unsigned_to_single(in, in.mem.word(static_cast<Addr>(word + 3)));
+        return single_from_unsigned(in.mem.word(static_cast<Addr>(word + 3)));
     Value v;
     v.type = in.const_type;
     if (v.type == ValType::Double) {

@@ -12,14 +12,9 @@ namespace tok {
 constexpr uint8_t input = 0x85, screen = 0xC8, usr = 0xD0, fn = 0xD1, op_not = 0xD3;
 constexpr uint8_t erl = 0xD4, err = 0xD5, string_fn = 0xD6, instr = 0xD8, varptr = 0xDA;
 constexpr uint8_t csrlin = 0xDB, point = 0xDC, inkey = 0xDE;
-constexpr uint8_t greater = 0xE6, equals = 0xE7, less = 0xE8, plus = 0xE9, minus = 0xEA;
-constexpr uint8_t power = 0xED, last_operator = 0xF4;
+constexpr uint8_t greater = 0xE6, equals = 0xE7, less = 0xE8;
 constexpr uint8_t function_prefix = 0xFF;
 } // namespace tok
-
-constexpr uint8_t negate_precedence = 0x7D;
-constexpr uint8_t not_precedence = 0x5A;
-constexpr uint8_t relational_precedence = 0x64;
 
 // The precedence loop: evaluates operands and the operators that bind tighter than `waiting`.
 void eval_level(Interp& in, TextPos& pos, uint8_t waiting);
@@ -70,24 +65,5 @@ TextPos fn_inp(Interp& in, TextPos pos);
 // Pushes a value (a string as its descriptor address) in as many words as its type needs.
 void push_value(Interp& in, const Value& v);
 Value pop_value(Interp& in, ValType t);
-
-// ---- The numeric core, as the evaluator uses it -----------------------------------------------
-
-Value convert_value(Interp& in, const Value& v, ValType t);  // error 13 string <-> number
-// Index 0 add, 1 subtract, 2 multiply, 3 divide; both operands numeric, promoted as needed.
-Value arithmetic(Interp& in, uint8_t index, const Value& left, const Value& right);
-// -1, 0 or +1 as left is below, equal to or above right.
-int compare_values(Interp& in, const Value& left, const Value& right);
-Value power_values(Interp& in, const Value& left, const Value& right);  // both single
-Value integer_divide(Interp& in, int16_t left, int16_t right);
-Value integer_modulo(Interp& in, int16_t left, int16_t right);
-Value negate_value(Interp& in, const Value& v);
-Value unsigned_to_single(Interp& in, uint16_t n);
-// Text of a number: free format (STR$), or HEX$/OCT$ digits of a 16-bit value.
-NumText number_text(Interp& in, const Value& v);
-NumText radix_text(uint16_t n, unsigned bits_per_digit);
-// The numeric functions of the core function table (SGN, INT, ABS, SQR, RND, SIN, LOG, EXP,
-// COS, TAN, ATN, CINT, CSNG, CDBL, FIX), by function number, on the accumulator.
-void numeric_function(Interp& in, uint8_t number);
 
 } // namespace basic

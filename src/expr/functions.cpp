@@ -8,35 +8,44 @@
 namespace basic {
 namespace {
 
-constexpr uint8_t fn_sgn = 0x04, fn_sqr = 0x07, fn_rnd = 0x08, fn_atn = 0x0E;
-constexpr uint8_t fn_cint = 0x1C, fn_fix = 0x1F;
+using NumericFn = Value (*)(NumEnv&, const Value&);
 
-// SQR, RND, SIN, LOG, EXP, COS, TAN and ATN take their argument in single precision.
-bool takes_single(uint8_t number) { return number >= fn_sqr && number <= fn_atn; }
+Value sgn(NumEnv&, const Value& v) { return num_sgn(v); }
+Value int_part(NumEnv&, const Value& v) { return num_int(v); }
+Value fix_part(NumEnv&, const Value& v) { return num_fix(v); }
+Value magnitude(NumEnv&, const Value& v) { return num_abs(v); }
+Value as_integer(NumEnv&, const Value& v) { return to_integer(v); }
+Value as_single(NumEnv& env, const Value& v) { return to_single(env, v); }
+Value as_double(NumEnv&, const Value& v) { return to_double(v); }
 
-// One parenthesised argument, then the routine of the numeric core.  Hook point 0xA1 may
-// compute SQR..ATN itself (in double precision) and complete.
-TextPos numeric(Interp& in, TextPos pos, uint8_t number) {
-    if (number == fn_rnd && current_char(in, pos) != '(') {
-        in.acc = Value::integer(1);  // RND alone: the next number of the sequence
-    } else {
-        paren_argument(in, pos);
-        require_numeric(in);
-    }
-    if (takes_single(number)) {
-        HookCall call{pos, number};
-        if (raise_hook(in, in.hooks, Hook::function_transcendental, call) ==
-            HookResult::Complete)
-            return pos;
-        in.acc = convert_value(in, in.acc, ValType::Single);
-    }
-    numeric_function(in, number);
+// A function of the numeric core on one parenthesised numeric argument.
+template <NumericFn F>
+TextPos fn_numeric(Interp& in, TextPos pos) {
+    paren_argument(in, pos);
+    require_numeric(in);
+    in.acc = F(in.num, in.acc);
     return pos;
 }
 
-template <uint8_t Number>
-TextPos fn_numeric(Interp& in, TextPos pos) {
-    return numeric(in, pos, Number);
+// SQR, RND, SIN, LOG, EXP, COS, TAN and ATN take their argument in single precision; hook
+// point 0xA1 may compute the function itself (in double precision) and complete.
+template <uint8_t Number, NumericFn F>
+TextPos fn_single(Interp& in, TextPos pos) {
+    paren_argument(in, pos);
+    require_numeric(in);
+    HookCall call{pos, Number};
+    if (raise_hook(in, in.hooks, Hook::function_transcendental, call) == HookResult::Complete)
+        return pos;
+    in.acc = F(in.num, to_single(in.num, in.acc));
+    return pos;
+}
+
+// RND without an argument is RND(1), the next number of the sequence.
+TextPos fn_rnd(Interp& in, TextPos pos) {
+    if (current_char(in, pos) == '(') return fn_single<0x08, num_rnd>(in, pos);
+    in.num.overflow_mode = 1;
+    in.acc = num_rnd(in.num, Value::integer(1));
+    return pos;
 }
 
 // Functions of subsystems that the core does not hold yet (screen, printer, pen and
@@ -48,17 +57,17 @@ constexpr FunctionFn core_functions[] = {
     /* 0x01 LEFT$  */ fn_left,
     /* 0x02 RIGHT$ */ fn_right,
     /* 0x03 MID$   */ fn_mid,
-    /* 0x04 SGN    */ fn_numeric<fn_sgn>,
-    /* 0x05 INT    */ fn_numeric<0x05>,
-    /* 0x06 ABS    */ fn_numeric<0x06>,
-    /* 0x07 SQR    */ fn_numeric<fn_sqr>,
-    /* 0x08 RND    */ fn_numeric<fn_rnd>,
-    /* 0x09 SIN    */ fn_numeric<0x09>,
-    /* 0x0A LOG    */ fn_numeric<0x0A>,
-    /* 0x0B EXP    */ fn_numeric<0x0B>,
-    /* 0x0C COS    */ fn_numeric<0x0C>,
-    /* 0x0D TAN    */ fn_numeric<0x0D>,
-    /* 0x0E ATN    */ fn_numeric<fn_atn>,
+    /* 0x04 SGN    */ fn_numeric<sgn>,
+    /* 0x05 INT    */ fn_numeric<int_part>,
+    /* 0x06 ABS    */ fn_numeric<magnitude>,
+    /* 0x07 SQR    */ fn_single<0x07, num_sqr>,
+    /* 0x08 RND    */ fn_rnd,
+    /* 0x09 SIN    */ fn_single<0x09, num_sin>,
+    /* 0x0A LOG    */ fn_single<0x0A, num_log>,
+    /* 0x0B EXP    */ fn_single<0x0B, num_exp>,
+    /* 0x0C COS    */ fn_single<0x0C, num_cos>,
+    /* 0x0D TAN    */ fn_single<0x0D, num_tan>,
+    /* 0x0E ATN    */ fn_single<0x0E, num_atn>,
     /* 0x0F FRE    */ fn_fre,
     /* 0x10 INP    */ fn_inp,
     /* 0x11 POS    */ fn_unavailable,
@@ -72,10 +81,10 @@ constexpr FunctionFn core_functions[] = {
     /* 0x19 OCT$   */ fn_oct,
     /* 0x1A HEX$   */ fn_hex,
     /* 0x1B LPOS   */ fn_unavailable,
-    /* 0x1C CINT   */ fn_numeric<fn_cint>,
-    /* 0x1D CSNG   */ fn_numeric<0x1D>,
-    /* 0x1E CDBL   */ fn_numeric<0x1E>,
-    /* 0x1F FIX    */ fn_numeric<fn_fix>,
+    /* 0x1C CINT   */ fn_numeric<as_integer>,
+    /* 0x1D CSNG   */ fn_numeric<as_single>,
+    /* 0x1E CDBL   */ fn_numeric<as_double>,
+    /* 0x1F FIX    */ fn_numeric<fix_part>,
     /* 0x20 PEN    */ fn_unavailable,
     /* 0x21 STICK  */ fn_unavailable,
     /* 0x22 STRIG  */ fn_unavailable,
@@ -111,31 +120,13 @@ void paren_argument(Interp& in, TextPos& pos) {
     in.num.overflow_mode = 1;
 }
 
-namespace {
-
-// 32768 and 65536 as singles: 0.5 * 2^16 and 0.5 * 2^17.
-Value power_of_two_single(uint8_t exponent) {
-    Value v;
-    v.type = ValType::Single;
-    v.b[7] = exponent;
-    return v;
-}
-
-} // namespace
-
 // Numbers from 32768 up to 65536 (exclusive) stand for the addresses of the upper half, as
 // their 16-bit patterns; everything else goes through the CINT rule.
 uint16_t accumulator_address(Interp& in) {
     HookCall call{0, 0, 0, &in.acc};
     raise_hook(in, in.hooks, Hook::address_argument, call);
     require_numeric(in);
-    Value v = in.acc;
-    if (v.type != ValType::Integer && compare_values(in, v, power_of_two_single(0x90)) >= 0) {
-        Value top = power_of_two_single(0x91);
-        if (compare_values(in, v, top) >= 0) raise_error(in, err::overflow);
-        v = arithmetic(in, 1, v, top);
-    }
-    return static_cast<uint16_t>(convert_value(in, v, ValType::Integer).int_value());
+    return to_unsigned16(in.num, in.acc);
 }
 
 } // namespace basic

@@ -18,7 +18,7 @@ void output_blanks(Interp& in, int count) {
 }
 
 std::string_view string_bytes(const Interp& in, StringRef s) {
-    return {reinterpret_cast<const char*>(&in.mem[s.text]), s.length};
+    return {reinterpret_cast<const char*>(in.mem.base + s.text), s.length};
 }
 
 // An item that would run past the end of the line starts on a new one, unless the output

@@ -119,7 +119,7 @@ struct UsingList {
 };
 
 std::string_view string_bytes(const Interp& in, StringRef s) {
-    return {reinterpret_cast<const char*>(&in.mem[s.text]), s.length};
+    return {reinterpret_cast<const char*>(in.mem.base + s.text), s.length};
 }
 
 void print_string_field(Interp& in, TextPos& pos, const UsingField& f) {

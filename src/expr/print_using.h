@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "numbers/numbers.h"
+
 namespace basic {
 
 enum class UsingKind : uint8_t {
@@ -13,17 +15,6 @@ enum class UsingKind : uint8_t {
     numeric,       // digit positions, point, commas, `**`, `$$`, signs, `^^^^`
 };
 
-// Flags of a numeric field, as the formatted-number routine takes them.
-namespace using_flag {
-constexpr uint8_t always = 0x80;
-constexpr uint8_t commas = 0x40;
-constexpr uint8_t asterisks = 0x20;
-constexpr uint8_t dollar = 0x10;
-constexpr uint8_t plus = 0x08;
-constexpr uint8_t trailing_sign = 0x04;
-constexpr uint8_t exponential = 0x01;
-} // namespace using_flag
-
 // A numeric field may have at most 24 digit positions before and after the point together.
 constexpr uint8_t using_digit_limit = 25;
 
@@ -32,7 +23,7 @@ struct UsingField {
     uint8_t length = 1;  // format characters taken
     uint8_t ch = 0;      // literal: the character
     uint8_t width = 0;   // string_fixed: the width
-    uint8_t flags = 0;   // numeric: using_flag bits
+    uint8_t flags = 0;   // numeric: using_flag bits (numbers.h)
     uint8_t before = 0;  // numeric: positions before the point (`#`, `,`, `$$`, `**`, a `+`)
     uint8_t after = 0;   // numeric: the point and the `#` after it
 };

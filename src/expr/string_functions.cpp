@@ -53,9 +53,10 @@ void text_result(Interp& in, const NumText& t) {
     make_temporary(in, reinterpret_cast<const uint8_t*>(t.text), t.length);
 }
 
-TextPos radix_function(Interp& in, TextPos pos, unsigned bits_per_digit) {
+TextPos radix_function(Interp& in, TextPos pos, NumText (*format)(NumEnv&, const Value&)) {
     paren_argument(in, pos);
-    text_result(in, radix_text(accumulator_address(in), bits_per_digit));
+    require_numeric(in);
+    text_result(in, format(in.num, in.acc));
     return pos;
 }
 
@@ -127,12 +128,12 @@ TextPos fn_space(Interp& in, TextPos pos) {
 TextPos fn_str(Interp& in, TextPos pos) {
     paren_argument(in, pos);
     require_numeric(in);
-    text_result(in, number_text(in, in.acc));
+    text_result(in, format_number(in.num, in.acc));
     return pos;
 }
 
-TextPos fn_hex(Interp& in, TextPos pos) { return radix_function(in, pos, 4); }
-TextPos fn_oct(Interp& in, TextPos pos) { return radix_function(in, pos, 3); }
+TextPos fn_hex(Interp& in, TextPos pos) { return radix_function(in, pos, format_hex); }
+TextPos fn_oct(Interp& in, TextPos pos) { return radix_function(in, pos, format_oct); }
 
 // The string is ended with a zero byte while the number parser reads it, so that it stops at
 // the string's end; the byte there is put back afterwards.
@@ -159,7 +160,7 @@ TextPos fn_fre(Interp& in, TextPos pos) {
         take_string(in);
         collect_string_space(in);
     }
-    in.acc = unsigned_to_single(in, free_bytes(in));
+    in.acc = single_from_unsigned(free_bytes(in));
     return pos;
 }
 

@@ -106,7 +106,7 @@ struct DosState {
     bool ctrl_break_check = true;
     std::vector<FindEntry> found;  // the directory search in progress
     size_t found_next = 0;
-    std::array<char32_t, 256> charset{};  // the machine's 8-bit set, for names and streams
+    std::array<char32_t, 256> charset{};  // the 8-bit set against Unicode, for names and streams
     // Runs a command for SHELL (the host must give up the terminal meanwhile); returns the
     // exit status, or -1 when it could not start.
     std::function<int(const std::string& command)> run_command;
@@ -116,7 +116,6 @@ struct DosState {
 // `environment` ("NAME=value" strings in UTF-8; entries that do not fit are left out).
 void dos_start(Machine& machine, const std::string& start_dir,
                const std::vector<std::string>& environment);
-void dos_set_charset(Machine& machine, const std::array<char32_t, 256>& to_unicode);
 // Writes the program prefix (environment segment, command tail) at prefix_segment.
 void dos_build_prefix(Machine& machine, std::string_view command_tail);
 bool dos_set_environment(Machine& machine, const std::vector<std::string>& entries);

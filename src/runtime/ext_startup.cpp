@@ -12,6 +12,7 @@
 #include "runtime/cyrillic.h"
 #include "runtime/extension.h"
 #include "runtime/memory.h"
+#include "runtime/version.h"
 
 namespace basic {
 namespace {
@@ -116,7 +117,7 @@ void lay_out_memory(Interp& in) {
 
 void print_banner(Interp& in) {
     print_text(in, cyr<"БЕЙСИК версия ">());
-    output_bytes(in, BASIC_VERSION);
+    output_bytes(in, version_text);
     output_new_line(in);
     NumText t = format_line_number(static_cast<uint16_t>(in.string_top - in.program_start - 2));
     output_bytes(in, std::string_view(t.text + 1, t.length - 1));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/console_state.h"
+#include "console/screen_state.h"
 #include "expr/expr_state.h"
 #include "numbers/numbers.h"
 #include "platform/machine.h"
@@ -112,6 +113,7 @@ struct Interp {
     TextState text;
     ExprState expr;
     ConsoleState console;
+    ScreenState screen;
 };
 
 // Reads and writes of the data area used everywhere.

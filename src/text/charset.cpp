@@ -5,10 +5,12 @@ namespace basic {
 namespace {
 
 // Screen pictures of the codes 0x00-0x1F.
+// clang-format off
 constexpr char32_t control_glyphs[32] = {
     U' ', U'☺', U'☻', U'♥', U'♦', U'♣', U'♠', U'•', U'◘', U'○', U'◙', U'♂', U'♀', U'♪', U'♫', U'☼',
     U'►', U'◄', U'↕', U'‼', U'¶', U'§', U'▬', U'↨', U'↑', U'↓', U'→', U'←', U'∟', U'↔', U'▲', U'▼',
 };
+// clang-format on
 
 // Decodes one UTF-8 sequence at `i`, advancing past it; malformed input gives none and
 // advances by one byte.
@@ -36,7 +38,7 @@ std::optional<char32_t> decode_utf8(std::string_view s, size_t& i) {
     return u;
 }
 
-} // namespace
+}  // namespace
 
 char32_t display_glyph(uint8_t code) {
     if (code < 0x20) return control_glyphs[code];
@@ -44,7 +46,7 @@ char32_t display_glyph(uint8_t code) {
     return code_to_unicode(code);
 }
 
-void append_utf8(std::string& out, char32_t u) {
+void utf8_append(std::string& out, char32_t u) {
     auto put = [&](uint32_t b) { out.push_back(static_cast<char>(b)); };
     if (u < 0x80) {
         put(u);
@@ -66,7 +68,8 @@ void append_utf8(std::string& out, char32_t u) {
 std::string to_utf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
-    for (char c : bytes) append_utf8(out, code_to_unicode(static_cast<uint8_t>(c)));
+    for (char c : bytes)
+        utf8_append(out, code_to_unicode(static_cast<uint8_t>(c)));
     return out;
 }
 
@@ -81,4 +84,4 @@ std::string from_utf8(std::string_view utf8, uint8_t replacement) {
     return out;
 }
 
-} // namespace basic
+}  // namespace basic

@@ -4,6 +4,7 @@
 // at 0xF0-0xFE, and a non-breaking blank at 0xFF.  Hosts convert at their boundary with these
 // routines; inside the interpreter every character is one byte of this set.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 namespace basic {
 
 // Unicode of the codes 0x80-0xFF, in code order.
+// clang-format off
 inline constexpr char32_t charset_upper_half[128] = {
     // 0x80-0xAF: shades, single and double box lines, blocks
     U'░', U'▒', U'▓', U'│', U'┤', U'╡', U'╢', U'╖', U'╕', U'╣', U'║', U'╗', U'╝', U'╜', U'╛', U'┐',
@@ -27,6 +29,7 @@ inline constexpr char32_t charset_upper_half[128] = {
     U'Ё', U'ё', U'Є', U'є', U'Ї', U'ї', U'Ў', U'ў', U'°', U'∙', U'·', U'√', U'№', U'¤', U'■',
     U'\u00A0',
 };
+// clang-format on
 
 // The character a code stands for in text streams (files, redirected input and output).
 constexpr char32_t code_to_unicode(uint8_t code) {
@@ -43,12 +46,21 @@ constexpr std::optional<uint8_t> unicode_to_code(char32_t u) {
     return std::nullopt;
 }
 
+// The whole table, for services that convert text with a table of their own (file names in
+// the operating-system layer).
+constexpr std::array<char32_t, 256> charset_table() {
+    std::array<char32_t, 256> t{};
+    for (int c = 0; c < 256; ++c)
+        t[c] = code_to_unicode(static_cast<uint8_t>(c));
+    return t;
+}
+
 // The glyph a code shows on the screen: the control codes 0x00-0x1F and 0x7F have pictures
 // there (faces, card suits, arrows, a house); every other code shows its own character.
 char32_t display_glyph(uint8_t code);
 
 // Appends the UTF-8 form of `u`.
-void append_utf8(std::string& out, char32_t u);
+void utf8_append(std::string& out, char32_t u);
 
 // 8-bit text to UTF-8 (stream form: control codes stay themselves).
 std::string to_utf8(std::string_view bytes);
@@ -57,4 +69,4 @@ std::string to_utf8(std::string_view bytes);
 // `replacement`.
 std::string from_utf8(std::string_view utf8, uint8_t replacement = '?');
 
-} // namespace basic
+}  // namespace basic

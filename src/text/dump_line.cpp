@@ -25,15 +25,22 @@ std::string constant_value_text(Interp& in, TextPos p) {
     uint16_t word = in.mem.word(static_cast<TextPos>(p + 1));
     if (lead >= 0x11 && lead <= 0x1A) return std::to_string(lead - 0x11);
     switch (lead) {
-    case 0x0B: case 0x0C: case 0x1C: return std::to_string(static_cast<int16_t>(word));
-    case 0x0D: return "address " + std::to_string(word);
-    case 0x0E: return "line " + std::to_string(word);
-    case 0x0F: return std::to_string(in.mem[static_cast<TextPos>(p + 1)]);
+    case 0x0B:
+    case 0x0C:
+    case 0x1C:
+        return std::to_string(static_cast<int16_t>(word));
+    case 0x0D:
+        return "address " + std::to_string(word);
+    case 0x0E:
+        return "line " + std::to_string(word);
+    case 0x0F:
+        return std::to_string(in.mem[static_cast<TextPos>(p + 1)]);
     }
     Value v;
     v.type = lead == 0x1D ? ValType::Single : ValType::Double;
     int first = lead == 0x1D ? 4 : 0;
-    for (int i = first; i < 8; ++i) v.b[i] = in.mem[static_cast<TextPos>(p + 1 + i - first)];
+    for (int i = first; i < 8; ++i)
+        v.b[i] = in.mem[static_cast<TextPos>(p + 1 + i - first)];
     NumText t = format_number(in.num, v);
     return std::string(t.text, t.length) + (lead == 0x1D ? "!" : "#");
 }
@@ -51,9 +58,11 @@ std::string item_text(Interp& in, TextPos p, TextPos next, bool literal) {
 }
 
 // Characters shown inside a quoted run; the others are shown as hex bytes.
-bool is_plain_char(uint8_t b) { return b >= 0x20 && b != '\'' && b != 0x7F; }
+bool is_plain_char(uint8_t b) {
+    return b >= 0x20 && b != '\'' && b != 0x7F;
+}
 
-} // namespace
+}  // namespace
 
 std::string dump_line(Interp& in, TextPos text) {
     std::string out;
@@ -84,4 +93,4 @@ std::string dump_line(Interp& in, TextPos text) {
     return out;
 }
 
-} // namespace basic
+}  // namespace basic

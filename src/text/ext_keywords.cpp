@@ -12,6 +12,7 @@ namespace {
 constexpr uint8_t S = ext_statement_prefix;
 constexpr uint8_t F = ext_function_prefix;
 
+// clang-format off
 constexpr KeywordRow extension_rows[] = {
     {"CHAIN", S, 0x8C}, {"CVI", F, 0x81}, {"CVS", F, 0x82}, {"CVD", F, 0x83},
     {"COMMON", S, 0x8B}, {"COM", S, 0x90}, {"CIRCLE", S, 0x91}, {"CHDIR", S, 0x97},
@@ -33,6 +34,7 @@ constexpr KeywordRow extension_rows[] = {
     {"VIEW", S, 0x9C},
     {"WINDOW", S, 0x9D},
 };
+// clang-format on
 static_assert(sorted_by_letter(extension_rows));
 static_assert(std::size(extension_rows) == 41);  // 34 statements and keywords, 7 functions
 
@@ -59,13 +61,15 @@ HookResult spell_extension_token(Interp&, HookCall& call) {
     return HookResult::Complete;
 }
 
-} // namespace
+}  // namespace
 
-const LetterLists& extension_keywords() { return extension_lists; }
+const LetterLists& extension_keywords() {
+    return extension_lists;
+}
 
 void install_keyword_hooks(Interp& in) {
     in.hooks[Hook::crunch_no_keyword] = find_extension_keyword;
     in.hooks[Hook::list_token] = spell_extension_token;
 }
 
-} // namespace basic
+}  // namespace basic

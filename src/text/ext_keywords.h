@@ -13,4 +13,4 @@ const LetterLists& extension_keywords();
 // the extension's start-up.
 void install_keyword_hooks(Interp& in);
 
-} // namespace basic
+}  // namespace basic

@@ -10,12 +10,11 @@ namespace basic {
 namespace {
 
 // Spacing states: what the last thing written was.
-constexpr uint8_t after_other = 0;    // punctuation, an operator, FN, USR, TAB(, SPC(
-constexpr uint8_t after_word = 1;     // a letter, digit, "." or constant
+constexpr uint8_t after_other = 0;  // punctuation, an operator, FN, USR, TAB(, SPC(
+constexpr uint8_t after_word = 1;   // a letter, digit, "." or constant
 constexpr uint8_t after_keyword = 0xFF;
 
-constexpr uint8_t literal_flags =
-    text_flag::in_quotes | text_flag::in_data | text_flag::in_rem;
+constexpr uint8_t literal_flags = text_flag::in_quotes | text_flag::in_data | text_flag::in_rem;
 
 struct Listing {
     uint16_t length = 0;
@@ -27,14 +26,17 @@ void emit(Interp& in, Listing& out, uint8_t ch) {
 }
 
 void emit_text(Interp& in, Listing& out, std::string_view s) {
-    for (char ch : s) emit(in, out, static_cast<uint8_t>(ch));
+    for (char ch : s)
+        emit(in, out, static_cast<uint8_t>(ch));
 }
 
 uint8_t written(const Interp& in, const Listing& out, int back) {
     return in.mem[static_cast<Addr>(layout::input_buffer + out.length - back)];
 }
 
-bool is_word_char(uint8_t c) { return is_ascii_letter(c) || (c >= '0' && c <= '9') || c == '.'; }
+bool is_word_char(uint8_t c) {
+    return is_ascii_letter(c) || (c >= '0' && c <= '9') || c == '.';
+}
 
 // A plain character: a blank goes between a keyword and a word that follows it directly.
 void list_char(Interp& in, Listing& out, uint8_t c) {
@@ -48,16 +50,18 @@ void list_char(Interp& in, Listing& out, uint8_t c) {
 }
 
 // A byte of a string, REM or DATA text.  The stored comment form colon, REM, apostrophe
-// lists as the apostrophe alone.
+// lists as the apostrophe alone.  Bytes of the upper half count as letters, so that a word
+// after a Cyrillic letter does not get a blank put into it.
 void list_literal(Interp& in, Listing& out, uint8_t c, uint8_t flags) {
     if (c < 0x80) return list_char(in, out, c);
-    bool comment = c == tok::apostrophe && (flags & text_flag::in_rem) &&
-                   out.length >= 4 && written(in, out, 4) == ':' && written(in, out, 3) == 'R' &&
+    bool comment = c == tok::apostrophe && (flags & text_flag::in_rem) && out.length >= 4 &&
+                   written(in, out, 4) == ':' && written(in, out, 3) == 'R' &&
                    written(in, out, 2) == 'E' && written(in, out, 1) == 'M';
     if (comment) {
         out.length = static_cast<uint16_t>(out.length - 4);
         return list_char(in, out, '\'');
     }
+    in.text.list_spacing = after_word;
     emit(in, out, c);
 }
 
@@ -67,8 +71,10 @@ void list_literal(Interp& in, Listing& out, uint8_t c, uint8_t flags) {
 void emit_radix(Interp& in, Listing& out, uint16_t v, unsigned bits) {
     constexpr std::string_view digits = "0123456789ABCDEF";
     int shift = 15 / bits * bits;
-    while (shift > 0 && (v >> shift) == 0) shift -= bits;
-    for (; shift >= 0; shift -= bits) emit(in, out, digits[(v >> shift) & ((1u << bits) - 1)]);
+    while (shift > 0 && (v >> shift) == 0)
+        shift -= bits;
+    for (; shift >= 0; shift -= bits)
+        emit(in, out, digits[(v >> shift) & ((1u << bits) - 1)]);
 }
 
 // Free-format text without its sign position, with the suffix that keeps the type when the
@@ -101,18 +107,26 @@ void list_constant(Interp& in, Listing& out, TextPos p) {
     in.text.list_spacing = after_word;
     if (lead >= 0x11 && lead <= 0x1A) return emit_integer(in, out, lead - 0x11);
     switch (lead) {
-    case 0x0B: emit_text(in, out, "&O"); return emit_radix(in, out, word, 3);
-    case 0x0C: emit_text(in, out, "&H"); return emit_radix(in, out, word, 4);
+    case 0x0B:
+        emit_text(in, out, "&O");
+        return emit_radix(in, out, word, 3);
+    case 0x0C:
+        emit_text(in, out, "&H");
+        return emit_radix(in, out, word, 4);
     case 0x0D:  // the address of the 0 before the line's link; its number follows the link
         return emit_unsigned(in, out, in.mem.word(static_cast<Addr>(word + 3)));
-    case 0x0E: return emit_unsigned(in, out, word);
-    case 0x0F: return emit_integer(in, out, in.mem[static_cast<TextPos>(p + 1)]);
-    case 0x1C: return emit_integer(in, out, static_cast<int16_t>(word));
+    case 0x0E:
+        return emit_unsigned(in, out, word);
+    case 0x0F:
+        return emit_integer(in, out, in.mem[static_cast<TextPos>(p + 1)]);
+    case 0x1C:
+        return emit_integer(in, out, static_cast<int16_t>(word));
     }
     Value v;
     v.type = lead == 0x1D ? ValType::Single : ValType::Double;
     int first = lead == 0x1D ? 4 : 0;
-    for (int i = first; i < 8; ++i) v.b[i] = in.mem[static_cast<TextPos>(p + 1 + i - first)];
+    for (int i = first; i < 8; ++i)
+        v.b[i] = in.mem[static_cast<TextPos>(p + 1 + i - first)];
     emit_number(in, out, v);
 }
 
@@ -140,8 +154,8 @@ void list_token(Interp& in, Listing& out, uint8_t prefix, uint8_t token) {
     } else {
         emit_text(in, out, text);
     }
-    bool spaced = prefix != 0 || (token != tok::fn && token != tok::usr && token != tok::tab &&
-                                  token != tok::spc);
+    bool spaced = prefix != 0 ||
+                  (token != tok::fn && token != tok::usr && token != tok::tab && token != tok::spc);
     in.text.list_spacing = spaced ? after_keyword : after_other;
 }
 
@@ -165,7 +179,7 @@ TextPos list_item(Interp& in, Listing& out, TextPos p, TextPos next, uint8_t fla
     return next;
 }
 
-} // namespace
+}  // namespace
 
 std::string_view token_keyword(Interp& in, uint8_t prefix, uint8_t token) {
     TokenText found;
@@ -173,8 +187,7 @@ std::string_view token_keyword(Interp& in, uint8_t prefix, uint8_t token) {
     call.ch = prefix != 0 ? prefix : token;
     call.value = prefix != 0 ? token : 0;
     call.data = &found;
-    if (raise_hook(in, in.hooks, Hook::list_token, call) == HookResult::Complete)
-        return found.text;
+    if (raise_hook(in, in.hooks, Hook::list_token, call) == HookResult::Complete) return found.text;
     const KeywordRow* row = find_token(core_keywords(), prefix, token);
     return row ? row->text : std::string_view{};
 }
@@ -205,4 +218,4 @@ std::string list_line(Interp& in, Addr line) {
     return s + detokenized_text(in, text);
 }
 
-} // namespace basic
+}  // namespace basic

@@ -38,11 +38,20 @@ uint16_t crunch_text(Interp& in, std::string_view line);
 constexpr int constant_value_bytes(uint8_t lead) {
     if (lead >= 0x11 && lead <= 0x1A) return 0;
     switch (lead) {
-    case 0x0F: return 1;
-    case 0x0B: case 0x0C: case 0x0D: case 0x0E: case 0x1C: return 2;
-    case 0x1D: return 4;
-    case 0x1F: return 8;
-    default: return -1;
+    case 0x0F:
+        return 1;
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x0E:
+    case 0x1C:
+        return 2;
+    case 0x1D:
+        return 4;
+    case 0x1F:
+        return 8;
+    default:
+        return -1;
     }
 }
 
@@ -52,7 +61,7 @@ namespace text_flag {
 constexpr uint8_t in_quotes = 0x01;
 constexpr uint8_t in_data = 0x02;
 constexpr uint8_t in_rem = 0x04;
-} // namespace text_flag
+}  // namespace text_flag
 
 // Steps over the item at `pos` (a character, a token with its prefix, or a constant with its
 // value bytes), updates `flags` and returns the position of the next item.  Not for the 0
@@ -97,4 +106,4 @@ std::string_view token_keyword(Interp& in, uint8_t prefix, uint8_t token);
 // (1C 00 01=256, 0E 0A 00=line 10).  For finding where tokenizer and lister disagree.
 std::string dump_line(Interp& in, TextPos text);
 
-} // namespace basic
+}  // namespace basic

@@ -30,8 +30,9 @@ TextPos next_text_item(const Interp& in, TextPos pos, uint8_t& flags) {
 
 TextPos line_text_end(const Interp& in, TextPos text) {
     uint8_t flags = 0;
-    while (in.mem[text] != 0) text = next_text_item(in, text, flags);
+    while (in.mem[text] != 0)
+        text = next_text_item(in, text, flags);
     return text;
 }
 
-} // namespace basic
+}  // namespace basic

@@ -23,9 +23,15 @@ struct Crunch {
     uint16_t count = 0;
 };
 
-bool is_digit_char(uint8_t c) { return c >= '0' && c <= '9'; }
-bool is_blank_char(uint8_t c) { return c == ' ' || c == tab_char || c == line_feed; }
-uint8_t at(const Interp& in, TextPos p) { return in.mem[p]; }
+bool is_digit_char(uint8_t c) {
+    return c >= '0' && c <= '9';
+}
+bool is_blank_char(uint8_t c) {
+    return c == ' ' || c == tab_char || c == line_feed;
+}
+uint8_t at(const Interp& in, TextPos p) {
+    return in.mem[p];
+}
 
 void put(Interp& in, Crunch& c, uint8_t b) {
     if (c.count >= crunch_text_limit) raise_error(in, err::line_buffer_overflow);
@@ -40,7 +46,8 @@ void put_word(Interp& in, Crunch& c, uint8_t lead, uint8_t lo, uint8_t hi) {
 
 // Everything up to the end of the line, unchanged (REM text and comments).
 void copy_rest(Interp& in, Crunch& c) {
-    for (; at(in, c.src) != 0; ++c.src) put(in, c, at(in, c.src));
+    for (; at(in, c.src) != 0; ++c.src)
+        put(in, c, at(in, c.src));
 }
 
 // What writing a character or a one-byte statement token does to the modes.
@@ -75,7 +82,8 @@ void copy_string(Interp& in, Crunch& c) {
 // ---- Words -----------------------------------------------------------------------------
 
 bool letters_at(const Interp& in, TextPos p, char a, char b) {
-    return to_upper_ascii(at(in, p)) == a && to_upper_ascii(at(in, static_cast<TextPos>(p + 1))) == b;
+    return to_upper_ascii(at(in, p)) == a &&
+           to_upper_ascii(at(in, static_cast<TextPos>(p + 1))) == b;
 }
 
 // "GO", one blank, any one character, any blanks, then TO or UB: GOTO or GOSUB, whatever
@@ -85,8 +93,9 @@ uint8_t match_go_rule(const Interp& in, Crunch& c) {
     if (!letters_at(in, p, 'G', 'O') || at(in, static_cast<TextPos>(p + 2)) != ' ') return 0;
     p = static_cast<TextPos>(p + 3);
     if (at(in, p) == 0) return 0;  // the character passed over must not be the line's end
-    for (++p; at(in, p) == ' ';) ++p;
-    uint8_t token = letters_at(in, p, 'T', 'O') ? tok::goto_
+    for (++p; at(in, p) == ' ';)
+        ++p;
+    uint8_t token = letters_at(in, p, 'T', 'O')   ? tok::goto_
                     : letters_at(in, p, 'U', 'B') ? tok::gosub
                                                   : 0;
     if (token != 0) c.src = static_cast<TextPos>(p + 2);
@@ -103,8 +112,7 @@ void write_statement_token(Interp& in, Crunch& c, const KeywordRow& row) {
 
 void write_name(Interp& in, Crunch& c) {
     put(in, c, to_upper_ascii(at(in, c.src++)));
-    for (uint8_t b; is_ascii_letter(b = at(in, c.src)) || is_digit_char(b) || b == '.';
-         ++c.src)
+    for (uint8_t b; is_ascii_letter(b = at(in, c.src)) || is_digit_char(b) || b == '.'; ++c.src)
         put(in, c, to_upper_ascii(b));
     in.text.line_number_mode = after_name;
 }
@@ -167,7 +175,8 @@ Value parse_constant(Interp& in, Crunch& c) {
     const uint8_t* start = &in.mem[c.src];
     ParseResult r = parse_number(in.num, start, ParseMode::Default);
     const uint8_t* end = r.end;
-    while (end > start && is_blank_char(end[-1])) --end;
+    while (end > start && is_blank_char(end[-1]))
+        --end;
     assert(end > start);
     c.src = static_cast<TextPos>(c.src + (end > start ? end - start : 1));
     return r.value;
@@ -190,11 +199,13 @@ void crunch_constant(Interp& in, Crunch& c) {
     if (v.type == ValType::Integer) return write_integer(in, c, v);
     if (v.type == ValType::Single) {
         put(in, c, 0x1D);
-        for (int i = 4; i < 8; ++i) put(in, c, v.b[i]);
+        for (int i = 4; i < 8; ++i)
+            put(in, c, v.b[i]);
         return;
     }
     put(in, c, 0x1F);
-    for (int i = 0; i < 8; ++i) put(in, c, v.b[i]);
+    for (int i = 0; i < 8; ++i)
+        put(in, c, v.b[i]);
 }
 
 void crunch_number(Interp& in, Crunch& c) {
@@ -214,7 +225,8 @@ void crunch_number(Interp& in, Crunch& c) {
 // reads the digits.
 void crunch_ampersand(Interp& in, Crunch& c) {
     TextPos p = static_cast<TextPos>(c.src + 1);
-    while (at(in, p) == ' ') ++p;
+    while (at(in, p) == ' ')
+        ++p;
     uint8_t lead = to_upper_ascii(at(in, p)) == 'H' ? 0x0C : 0x0B;
     Value v = parse_constant(in, c);
     put_word(in, c, lead, v.b[4], v.b[5]);
@@ -254,15 +266,17 @@ void crunch_char(Interp& in, Crunch& c, uint8_t b) {
     crunch_other(in, c, b);
 }
 
-} // namespace
+}  // namespace
 
 uint16_t crunch_line(Interp& in, TextPos text) {
     Crunch c{text};
     in.text.data_mode = 0;
     in.text.line_number_mode = numbers_are_constants;
-    while (uint8_t b = at(in, c.src)) crunch_char(in, c, b);
+    while (uint8_t b = at(in, c.src))
+        crunch_char(in, c, b);
     // The line's end and an end-of-program mark, so the buffer runs as a one-line program.
-    for (int i = 0; i < 3; ++i) in.mem[static_cast<Addr>(layout::crunch_buffer + c.count + i)] = 0;
+    for (int i = 0; i < 3; ++i)
+        in.mem[static_cast<Addr>(layout::crunch_buffer + c.count + i)] = 0;
     return static_cast<uint16_t>(5 + c.count);
 }
 
@@ -274,4 +288,4 @@ uint16_t crunch_text(Interp& in, std::string_view line) {
     return crunch_line(in, layout::input_buffer);
 }
 
-} // namespace basic
+}  // namespace basic

@@ -11,6 +11,7 @@ namespace {
 constexpr uint8_t F = function_prefix;
 constexpr bool lines = true;  // numbers after the keyword are line references
 
+// clang-format off
 constexpr KeywordRow core_rows[] = {
     {"AUTO", 0, tok::auto_, lines}, {"AND", 0, tok::and_}, {"ABS", F, 0x86}, {"ATN", F, 0x8E},
     {"ASC", F, 0x95},
@@ -60,33 +61,35 @@ constexpr KeywordRow core_rows[] = {
     {"WEND", 0, tok::wend}, {"WRITE", 0, tok::write},
     {"XOR", 0, tok::xor_},
 };
+// clang-format on
 static_assert(sorted_by_letter(core_rows));
 static_assert(std::size(core_rows) == 130);  // 93 keywords, 37 functions
 
 constexpr LetterLists core_lists{core_rows};
 
-} // namespace
+}  // namespace
 
-const LetterLists& core_keywords() { return core_lists; }
+const LetterLists& core_keywords() {
+    return core_lists;
+}
 
 KeywordMatch match_keyword(const Interp& in, TextPos word, std::span<const KeywordRow> list,
                            bool core_exceptions) {
     KeywordMatch m;
     for (const KeywordRow& row : list) {
         size_t i = 0;
-        while (i < row.text.size() &&
-               to_upper_ascii(in.mem[static_cast<TextPos>(word + i)]) ==
-                   static_cast<uint8_t>(row.text[i]))
+        while (i < row.text.size() && to_upper_ascii(in.mem[static_cast<TextPos>(word + i)]) ==
+                                          static_cast<uint8_t>(row.text[i]))
             ++i;
         if (i < row.text.size()) continue;
         m.row = &row;
         m.end = static_cast<TextPos>(word + i);
-        bool stands_alone = core_exceptions && row.prefix == 0 &&
-                            (row.text.back() == '(' || row.token == tok::fn ||
-                             row.token == tok::usr);
+        bool stands_alone =
+            core_exceptions && row.prefix == 0 &&
+            (row.text.back() == '(' || row.token == tok::fn || row.token == tok::usr);
         uint8_t after = in.mem[m.end];
-        m.accepted = stands_alone || !(is_ascii_letter(after) ||
-                                       (after >= '0' && after <= '9') || after == '.');
+        m.accepted = stands_alone ||
+                     !(is_ascii_letter(after) || (after >= '0' && after <= '9') || after == '.');
         return m;
     }
     return m;
@@ -99,4 +102,4 @@ const KeywordRow* find_token(const LetterLists& lists, uint8_t prefix, uint8_t t
     return nullptr;
 }
 
-} // namespace basic
+}  // namespace basic

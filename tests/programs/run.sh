@@ -7,8 +7,8 @@
 #   NAME.args optional extra command-line arguments (one line)
 # Each case runs in a fresh scratch directory holding a copy of the case's directory.
 set -u
-basic=$1
-root=$2
+basic=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+root=$(cd "$2" && pwd)
 filter=${3:-}
 fail=0
 count=0

@@ -6,7 +6,6 @@
 
 #include "console/console.h"
 #include "exec/exec.h"
-#include "runtime/extension.h"
 #include "runtime/interp.h"
 #include "runtime/memory.h"
 
@@ -18,11 +17,12 @@ struct Session {
     std::string output;
     int status = -1;
 
-    explicit Session(bool with_extension = true) {
+    // `install` attaches the extension (install_extension) or nothing for the core alone.
+    explicit Session(void (*install)(Interp&) = nullptr) {
         in.stdin_redirected = true;
         in.stdout_redirected = true;
         in.console.capture = &output;
-        if (with_extension) install_extension(in);
+        if (install) install(in);
         layout_data_area(in, 0x1400, 0xFFFE, 512);
         in.current_line = direct_mode_line;
     }

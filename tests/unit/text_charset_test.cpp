@@ -12,7 +12,8 @@ namespace {
 
 std::string all_codes() {
     std::string s;
-    for (int c = 0; c < 256; ++c) s.push_back(static_cast<char>(c));
+    for (int c = 0; c < 256; ++c)
+        s.push_back(static_cast<char>(c));
     return s;
 }
 
@@ -33,7 +34,7 @@ TEST(Charset, LettersAndFixedCodes) {
         uint8_t code;
     };
     const Fixed fixed[] = {
-        {U'А', 0xB0}, {U'Я', 0xCF}, {U'а', 0xD0}, {U'я', 0xEF}, {U'Ё', 0xF0},
+        {U'А', 0xB0}, {U'Я', 0xCF},      {U'а', 0xD0}, {U'я', 0xEF},  {U'Ё', 0xF0},
         {U'ё', 0xF1}, {U'\u00A0', 0xFF}, {U'A', 0x41}, {U'\r', 0x0D}, {U'\0', 0x00},
     };
     for (const Fixed& f : fixed) {
@@ -46,8 +47,8 @@ TEST(Charset, LettersAndFixedCodes) {
 TEST(Charset, Utf8Conversions) {
     EXPECT_EQ(to_utf8("\xBE\xC1\xC2\xB0\xBD\xBE\xB2"), "ОСТАНОВ");
     EXPECT_EQ(from_utf8("БЕЙСИК:"), "\xB1\xB5\xB9\xC1\xB8\xBA:");
-    EXPECT_EQ(from_utf8("€x"), "?x");            // outside the set
-    EXPECT_EQ(from_utf8("a\xD0"), "a?");         // cut short
+    EXPECT_EQ(from_utf8("€x"), "?x");             // outside the set
+    EXPECT_EQ(from_utf8("a\xD0"), "a?");          // cut short
     EXPECT_EQ(from_utf8("\xFF\x41", '#'), "#A");  // not UTF-8 at all
     EXPECT_EQ(from_utf8("╔═╗"), "\x99\x9D\x8B");
 }
@@ -56,7 +57,8 @@ TEST(Charset, MessageLiteralsAgreeWithTheTable) {
     // Every Cyrillic letter the messages may use, through both conversions.
     constexpr std::string_view letters =
         cyr<"АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдеёжзийклмнопрстуфхцчшщъыьэюя">();
-    EXPECT_EQ(letters, from_utf8("АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдеёжзийклмнопрстуфхцчшщъыьэюя"));
+    EXPECT_EQ(letters,
+              from_utf8("АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдеёжзийклмнопрстуфхцчшщъыьэюя"));
 }
 
 TEST(Charset, ControlCodesShowAsPicturesOnTheScreen) {
@@ -66,5 +68,5 @@ TEST(Charset, ControlCodesShowAsPicturesOnTheScreen) {
     EXPECT_EQ(display_glyph(0xB0), U'А');
 }
 
-} // namespace
-} // namespace basic
+}  // namespace
+}  // namespace basic

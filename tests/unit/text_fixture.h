@@ -38,7 +38,8 @@ struct TextFixture : ::testing::Test {
     // Lists `stored` (text bytes, a 0 is added) as 8-bit bytes.
     std::string list_bytes(const Bytes& stored) {
         TextPos p = scratch_text;
-        for (uint8_t b : stored) in.mem[p++] = b;
+        for (uint8_t b : stored)
+            in.mem[p++] = b;
         in.mem[p] = 0;
         return detokenized_text(in, scratch_text);
     }
@@ -64,4 +65,4 @@ inline std::string hex(const Bytes& b) {
     return s;
 }
 
-} // namespace basic::testing
+}  // namespace basic::testing

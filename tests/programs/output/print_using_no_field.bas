@@ -1,0 +1,1 @@
+10 PRINT USING "ABC";1

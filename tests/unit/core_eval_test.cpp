@@ -1,0 +1,153 @@
+// The expression evaluator: precedence and grouping, relations, strings, radix constants,
+// the errors of operands and operators, and its depth against the run-time stack.
+#include "core_eval_fixture.h"
+
+namespace basic::testing {
+namespace {
+
+using Eval = ExprFixture;
+
+struct Case {
+    const char* expression;
+    const char* value;
+};
+
+TEST_F(Eval, PrecedenceAndGrouping) {
+    const Case cases[] = {
+        {"2+3*4", " 14"},        {"2*3^2", " 18"},       {"-2^2", "-4"},
+        {"2^-1", " .5"},         {"10-4-3", " 3"},       {"2^3^2", " 64"},
+        {"7/2", " 3.5"},         {"7\\2", " 3"},         {"7 MOD 3", " 1"},
+        {"-7 MOD 2", "-1"},      {"2+7\\2*2", " 3"},     {"10 MOD 4\\2", " 0"},
+        {"-3*-2", " 6"},         {"+-+2", "-2"},         {"(2+3)*4", " 20"},
+        {"NOT 0", "-1"},         {"NOT 1=1", " 0"},      {"NOT 2 AND 1", " 1"},
+        {"1 OR 2 XOR 3", " 0"},  {"3 AND 1.6", " 2"},    {"5 IMP 3", "-5"},
+        {"1 EQV 1", "-1"},       {"1=1 AND 2<1", " 0"},  {"-1+2=1", "-1"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(value_of(c.expression), c.value) << c.expression;
+}
+
+TEST_F(Eval, RelationalSets) {
+    const Case cases[] = {
+        {"1<2", "-1"},    {"1<>2", "-1"},   {"1><2", "-1"},   {"1< >2", "-1"},
+        {"2<>2", " 0"},   {"2<=2", "-1"},   {"3=<2", " 0"},   {"2>=3", " 0"},
+        {"3=>2", "-1"},   {"1<=>2", "-1"},  {"2<=>2", "-1"},  {"3<=>2", "-1"},
+        {"1<2<3", "-1"},  {"3>2>1", " 0"},  {"1+1=2", "-1"},  {"2.5>2", "-1"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(value_of(c.expression), c.value) << c.expression;
+    EXPECT_EQ(value_of("1<<2"), "error 2");
+    EXPECT_EQ(value_of("1=>=2"), "error 2");
+}
+
+TEST_F(Eval, StringsCompareByTheirBytes) {
+    const Case cases[] = {
+        {R"("AB"<"ABC")", "-1"},  {R"("B">"AAA")", "-1"}, {R"(""="")", "-1"},
+        {R"("A"="a")", " 0"},     {R"("Я"<"а")", "-1"},    {R"("я">"Я")", "-1"},
+        {R"("A"+"B"="AB")", "-1"}, {R"("AB"<"A"+"C")", "-1"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(value_of(c.expression), c.value) << c.expression;
+    EXPECT_EQ(value_of(R"("A"+"B"+"C")"), "ABC");
+    EXPECT_EQ(in.expr.temp_top, layout::temp_descriptors);  // every temporary was released
+}
+
+TEST_F(Eval, TypeMismatchesAndMissingOperands) {
+    const struct {
+        const char* expression;
+        uint8_t code;
+    } cases[] = {
+        {R"(A$+B)", err::type_mismatch},     {R"(1+"A")", err::type_mismatch},
+        {R"(-"A")", err::type_mismatch},     {R"("A"*2)", err::type_mismatch},
+        {R"("A"<1)", err::type_mismatch},    {R"(1<"A")", err::type_mismatch},
+        {R"(NOT "A")", err::type_mismatch},  {R"("A" AND 1)", err::type_mismatch},
+        {"40000 AND 1", err::overflow},      {"1 OR 40000", err::overflow},
+        {"1+", err::missing_operand},        {"", err::missing_operand},
+        {"(1", err::syntax},                 {"1+)", err::syntax},
+        {"LEFT$(A$,256)", err::illegal_function_call},
+    };
+    for (const auto& c : cases) EXPECT_EQ(eval_error(c.expression), c.code) << c.expression;
+}
+
+TEST_F(Eval, RadixConstants) {
+    EXPECT_EQ(value_of("&H7FFF"), " 32767");
+    EXPECT_EQ(value_of("&HFFFF"), "-1");
+    EXPECT_EQ(value_of("&O17"), " 15");
+    EXPECT_EQ(value_of("&17+1"), " 16");
+    // Text that reaches the evaluator as it was typed (not crunched into a constant).
+    EXPECT_EQ(eval_raw("&H1F+1"), no_error);
+    EXPECT_EQ(in.acc.int_value(), 32);
+    EXPECT_EQ(eval_raw("&H10000"), err::overflow);
+    EXPECT_EQ(eval_raw("&O18"), err::syntax);
+}
+
+TEST_F(Eval, ConcatenationStopsAt255Characters) {
+    run(R"(A$=STRING$(128,"A"):B$=STRING$(127,"B"))");
+    EXPECT_EQ(value_of("LEN(A$+B$)"), " 255");
+    EXPECT_EQ(value_of("A$+A$"), "error 15");
+    // A$="X"+A$ repeated: the 256th character fails and A$ keeps its 255.
+    run(R"(A$="")");
+    int failed_at = 0;
+    for (int i = 1; i <= 300 && failed_at == 0; ++i)
+        if (run(R"(A$="X"+A$)") == err::string_too_long) failed_at = i;
+    EXPECT_EQ(failed_at, 256);
+    EXPECT_EQ(value_of("LEN(A$)"), " 255");
+}
+
+TEST_F(Eval, ReadingAVariableDoesNotCreateIt) {
+    Addr arrays = in.arrays_start;
+    EXPECT_EQ(value_of("X+1"), " 1");
+    EXPECT_EQ(value_of("X$+\"A\""), "A");
+    EXPECT_EQ(value_of("X%"), " 0");
+    EXPECT_EQ(in.arrays_start, arrays);
+    EXPECT_EQ(eval_error("VARPTR(X)"), err::illegal_function_call);
+    EXPECT_EQ(value_of("Z(3)"), " 0");  // an array element is created with its array
+    EXPECT_GT(in.arrays_end, arrays);
+}
+
+TEST_F(Eval, ErrAndErl) {
+    in.err_code = 13;
+    in.err_line = 65000;
+    EXPECT_EQ(value_of("ERR"), " 13");
+    EXPECT_EQ(value_of("ERL"), " 65000");  // unsigned, as a single
+    EXPECT_EQ(value_of("ERL=65000"), "-1");
+}
+
+TEST_F(Eval, TooManyLiveTemporaries) {
+    // Every left operand of the nested concatenations stays a live temporary.
+    std::string nested = "\"A\"";
+    for (int i = 0; i < 9; ++i) nested = "\"A\"+(" + nested + ")";
+    EXPECT_EQ(value_of(nested), "AAAAAAAAAA");  // ten temporaries at the deepest point
+    EXPECT_EQ(value_of("\"A\"+(" + nested + ")"), "error 16");
+    EXPECT_EQ(value_of("LEFT$(LEFT$(LEFT$(LEFT$(\"ABCDEF\",5),4),3),2)"), "AB");
+}
+
+// A small stack makes deep nesting run out of it: error 7, with the saved stack level reset to
+// the bottom of the run-time stack.
+struct ShortStack : ExprFixture {
+    ShortStack() : ExprFixture(0xFFFE, 300) {}
+};
+
+TEST_F(ShortStack, DeepNestingEndsInTheStackCheck) {
+    EXPECT_EQ(value_of("((((((((((1))))))))))"), " 1");
+    std::string deep = std::string(120, '(') + "1" + std::string(120, ')');
+    try {
+        TextPos pos = layout::crunch_buffer;
+        crunch_text(in, deep);
+        eval_expression(in, pos);
+        ADD_FAILURE() << "no error";
+    } catch (const BasicError& e) {
+        EXPECT_EQ(e.code, err::out_of_memory);
+        EXPECT_EQ(in.saved_stack, in.memory_top - 2);
+    }
+    in.sp = in.memory_top - 2;
+    EXPECT_EQ(value_of("2*(3+(4-(5*(6+1))))"), "-56");  // and the stack works as before
+}
+
+TEST_F(ShortStack, RecursiveUserFunctionEndsInTheStackCheck) {
+    EXPECT_EQ(run("DEF FNR(X)=FNR(X+1)+1:Y=FNR(0)"), err::out_of_memory);
+    EXPECT_EQ(in.expr.fn_depth, 0);
+    EXPECT_EQ(in.sp, in.memory_top - 2);
+    EXPECT_EQ(run("DEF FNA(X)=X*2:Y=FNA(FNA(3))"), no_error);
+    EXPECT_EQ(value_of("Y"), " 12");
+}
+
+} // namespace
+} // namespace basic::testing
