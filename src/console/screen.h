@@ -53,15 +53,13 @@ TextPos stmt_key(Interp& in, TextPos pos);
 TextPos stmt_pcopy(Interp& in, TextPos pos);  // extension statement 0xFE 0xA5
 
 // The forms that know the EGA modes, the trap keys 15..25 and F11/F12: the extension's
-// overrides of CLS, SCREEN, WIDTH, COLOR and KEY (installed by `install_screen_extension`).
-TextPos stmt_cls_ega(Interp& in, TextPos pos);
+// overrides of SCREEN, COLOR and KEY (installed by `install_screen_extension`).
 TextPos stmt_screen_ega(Interp& in, TextPos pos);
-TextPos stmt_width_ega(Interp& in, TextPos pos);
 TextPos stmt_color_ega(Interp& in, TextPos pos);
 TextPos stmt_key_ext(Interp& in, TextPos pos);
 
 // The screen's width operation (WIDTH w, and WIDTH "SCRN:",w): 40 or 80, else error 5.
-void screen_set_width(Interp& in, uint8_t w, bool ega);
+void screen_set_width(Interp& in, uint8_t w);
 
 // POS(x), core function 0x11: `pos` is after the token; returns the position after ")".
 TextPos fn_pos(Interp& in, TextPos pos);
@@ -114,7 +112,7 @@ bool screen_read_line(Interp& in, std::string& line, LineForm form = LineForm::d
 
 // ---- The extension ---------------------------------------------------------------------
 
-// Fills the statement overrides of CLS, SCREEN, WIDTH, COLOR and KEY with their EGA and
+// Fills the statement overrides of SCREEN, COLOR and KEY with their EGA and
 // trap-key forms and installs the keyboard handlers.  Defined in ext_screen.cpp.
 void install_screen_extension(Interp& in);
 

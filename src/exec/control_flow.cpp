@@ -23,10 +23,8 @@ TextPos end_of_line(Interp& in, TextPos pos) {
     return pos;
 }
 
-// Rewrites the reference constant just read (its lead byte three bytes before the
-// after-constant pointer) as a line address.
-void rewrite_as_address(Interp& in, Addr before_line) {
-    Addr lead = static_cast<Addr>(in.after_const - 3);
+// Rewrites the reference constant whose lead byte is at `lead` as a line address.
+void rewrite_as_address(Interp& in, Addr lead, Addr before_line) {
     in.mem[lead] = 0x0D;
     in.mem.set_word(static_cast<Addr>(lead + 1), before_line);
     in.pointers_present = 1;
@@ -38,13 +36,14 @@ TextPos jump_to_line(Interp& in, TextPos pos) {
     LineNumberRead ref = read_line_number(in, pos);
     if (ref.marker == 0x0D) return ref.value;
     if (ref.marker != 0x0E) raise_error(in, err::syntax);
+    Addr lead = static_cast<Addr>(in.after_const - 3);  // before the scan below reads on
     Addr from = 0;
     if (in.current_line != direct_mode_line && ref.value > in.current_line)
         from = static_cast<Addr>(end_of_line(in, pos) + 1);
     LineSearch s = find_line(in, ref.value, from);
     if (!s.found) raise_error(in, err::undefined_line);
     Addr before = static_cast<Addr>(s.line - 1);
-    rewrite_as_address(in, before);
+    rewrite_as_address(in, lead, before);
     return before;
 }
 

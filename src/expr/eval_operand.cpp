@@ -114,7 +114,7 @@ void eval_operand(Interp& in, TextPos& pos) {
     if (is_statement_end(c)) raise_error(in, err::missing_operand);
     if (is_digit(c)) return number_in_text(in, pos, ParseMode::Default);
     if (is_letter(c)) return variable_operand(in, pos);
-    if (c < 0x20) {
+    if (is_constant_lead(c)) {
         in.acc = constant_value(in);
         next_char(in, pos);
         return;

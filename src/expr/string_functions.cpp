@@ -135,22 +135,10 @@ TextPos fn_str(Interp& in, TextPos pos) {
 TextPos fn_hex(Interp& in, TextPos pos) { return radix_function(in, pos, format_hex); }
 TextPos fn_oct(Interp& in, TextPos pos) { return radix_function(in, pos, format_oct); }
 
-// The string is ended with a zero byte while the number parser reads it, so that it stops at
-// the string's end; the byte there is put back afterwards.
 TextPos fn_val(Interp& in, TextPos pos) {
     paren_argument(in, pos);
     StringRef s = take_string(in);
-    if (s.length == 0) {
-        in.acc = Value::integer(0);
-        return pos;
-    }
-    Addr end = static_cast<Addr>(s.text + s.length);
-    uint8_t kept = in.mem[end];
-    in.mem[end] = 0;
-    Addr p = s.text;
-    while (p != end && (in.mem[p] == ' ' || in.mem[p] == 0x09 || in.mem[p] == 0x0A)) ++p;
-    in.acc = parse_number(in.num, &in.mem[p], ParseMode::Double).value;
-    in.mem[end] = kept;
+    in.acc = val_of_bytes(in.num, &in.mem[s.text], s.length);
     return pos;
 }
 

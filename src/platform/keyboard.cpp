@@ -119,18 +119,22 @@ std::optional<KeyPair> bios_peek_key(Machine& m, bool enhanced) {
 }
 
 KeyPair bios_read_key(Machine& m, bool enhanced) {
-    struct Waiting {
-        std::atomic<bool>& flag;
-        explicit Waiting(std::atomic<bool>& f) : flag(f) { flag = true; }
-        ~Waiting() { flag = false; }
-    } waiting(m.keyboard.waiting);
     for (;;) {
         if (std::optional<KeyPair> key = bios_peek_key(m, enhanced)) {
+            m.keyboard.waiting.store(false, std::memory_order_relaxed);
             uint16_t head = mem_read_word(m, bda::key_head);
             mem_write_word(m, bda::key_head, next_slot(m, head));
             return *key;
         }
-        idle_wait(m);
+        // Tells the host that the machine sits waiting for a key (a headless run ends when
+        // its keys are used up and this stays so).
+        m.keyboard.waiting.store(true, std::memory_order_relaxed);
+        try {
+            idle_wait(m);
+        } catch (...) {
+            m.keyboard.waiting.store(false, std::memory_order_relaxed);
+            throw;
+        }
     }
 }
 

@@ -70,7 +70,7 @@ struct Interp {
     TextPos statement_start = 0;
     Addr saved_stack = 0;
     uint8_t err_code = 0;
-    uint16_t err_line = direct_mode_line;
+    uint16_t err_line = 0;
     TextPos err_statement = 0;
     Addr err_handler_line = 0;
     uint8_t in_handler = 0;

@@ -1,11 +1,28 @@
 // Room and stack checks, the run-time stack, and the run-state reset.
 #include "runtime/memory.h"
 
+#include "exec/exec.h"
 #include "expr/expr.h"
+#include "expr/output.h"
 
 namespace basic {
 
+namespace {
+
+// Floating overflow and division by zero are not errors: their message goes to the console,
+// ended by carriage return and line feed, and computation continues.
+void print_numeric_message(void* ctx, uint8_t code) {
+    Interp& in = *static_cast<Interp*>(ctx);
+    print_text(in, error_message(code));
+    output_char(in, '\r');
+    output_char(in, '\n');
+}
+
+} // namespace
+
 void layout_data_area(Interp& in, Addr control_blocks_end, Addr memory_top, uint16_t stack_size) {
+    in.num.message = print_numeric_message;
+    in.num.ctx = &in;
     in.mem[control_blocks_end] = 0;  // the zero byte below the program start
     in.program_start = static_cast<Addr>(control_blocks_end + 1);
     in.memory_top = memory_top;
