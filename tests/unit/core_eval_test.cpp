@@ -72,7 +72,7 @@ TEST_F(Eval, RadixConstants) {
     EXPECT_EQ(value_of("&O17"), " 15");
     EXPECT_EQ(value_of("&17+1"), " 16");
     // Text that reaches the evaluator as it was typed (not crunched into a constant).
-    EXPECT_EQ(eval_raw("&H1F+1"), no_error);
+    EXPECT_EQ(eval_raw("&H1F\xE9" "1"), no_error);  // 0xE9 is the + token
     EXPECT_EQ(in.acc.int_value(), 32);
     EXPECT_EQ(eval_raw("&H10000"), err::overflow);
     EXPECT_EQ(eval_raw("&O18"), err::syntax);

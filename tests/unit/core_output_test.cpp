@@ -85,14 +85,14 @@ TEST(OutputChar, FreshLineOnlyAwayFromTheLeftEdge) {
 // prompts taken away).
 std::string printed(const std::string& statement) {
     Session s;
-    std::string out = s.type(statement + "\n");
+    std::string out = s.type(statement + "\nREM\n");
     std::string head = "БЕЙСИК:\n" + statement + "\n";
-    EXPECT_EQ(out.substr(0, head.size()), head) << statement;
-    out.erase(0, head.size());
-    std::string tail = "БЕЙСИК:\n";
-    if (out.size() >= tail.size() && out.compare(out.size() - tail.size(), tail.size(), tail) == 0)
-        out.erase(out.size() - tail.size());
-    return out;
+    std::string tail = "БЕЙСИК:\nREM\n";
+    bool framed = out.size() >= head.size() + tail.size() && out.starts_with(head) &&
+                  out.ends_with(tail);
+    EXPECT_TRUE(framed) << out;
+    if (!framed) return out;
+    return out.substr(head.size(), out.size() - head.size() - tail.size());
 }
 
 std::string blanks(int n) { return std::string(n, ' '); }

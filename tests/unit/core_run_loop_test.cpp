@@ -23,7 +23,7 @@ TEST(RunLoop, DirectModeErrorsRecordLine65535AndTheSessionGoesOn) {
     std::string out = s.type("ERROR 5\nPRINT ERR;ERL\nGOTO 10\n");
     EXPECT_EQ(out,
               "БЕЙСИК:\nERROR 5\nНЕДОПУСТИМОЕ ЗНАЧЕНИЕ ПАРАМЕТРА\nБЕЙСИК:\nPRINT ERR;ERL\n"
-              " 5  65535 \nБЕЙСИК:\nGOTO 10\nНЕСУЩЕСТВУЮЩИЙ НОМЕР\nБЕЙСИК:\n");
+              " 5  65535 \nБЕЙСИК:\nGOTO 10\nНЕСУЩЕСТВУЮЩИЙ НОМЕР");
 }
 
 TEST(Errors, EveryCodeHasItsMessageOrTheNoTextMessage) {

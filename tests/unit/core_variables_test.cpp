@@ -128,19 +128,21 @@ TEST_F(Variables, Swap) {
 }
 
 TEST_F(Variables, StringAssignmentKeepsProgramTextInPlaceAndCopiesTheRest) {
-    ASSERT_EQ(run_stored(R"(A$="ABC":B$=A$:C$=LEFT$(A$,2))"), no_error);
+    ASSERT_EQ(run_stored(R"(A$="ABC":B$=A$:C$=LEFT$(A$,2):D$=C$)"), no_error);
     StringRef a = read_descriptor(in, varptr("A$"));
     EXPECT_GT(a.text, in.program_start);
     EXPECT_LT(a.text, in.variables_start);
-    StringRef b = read_descriptor(in, varptr("B$"));
-    EXPECT_GT(b.text, in.string_bottom);  // its own copy in string space
+    EXPECT_EQ(read_descriptor(in, varptr("B$")).text, a.text);  // program text is shared
+    // LEFT$'s text changes hands without a copy; D$ gets its own copy of C$'s.
+    EXPECT_EQ(in.string_top - in.string_bottom, 2 + 2);
     StringRef c = read_descriptor(in, varptr("C$"));
-    EXPECT_EQ(c.text, in.string_bottom + 1);  // the temporary's text, adopted without a copy
-    EXPECT_EQ(in.string_top - in.string_bottom, 3 + 2);
+    StringRef d = read_descriptor(in, varptr("D$"));
+    EXPECT_EQ(c.text, in.string_top - 1);
+    EXPECT_EQ(d.text, in.string_bottom + 1);
     // A line typed in direct mode lives in a buffer: its constants are copied.
-    ASSERT_EQ(run(R"(D$="XY")"), no_error);
-    EXPECT_EQ(read_descriptor(in, varptr("D$")).text, in.string_bottom + 1);
-    EXPECT_EQ(value_of("A$+B$+C$+D$"), "ABCABCABXY");
+    ASSERT_EQ(run(R"(E$="XY")"), no_error);
+    EXPECT_EQ(read_descriptor(in, varptr("E$")).text, in.string_bottom + 1);
+    EXPECT_EQ(value_of("A$+B$+C$+D$+E$"), "ABCABCABABXY");
 }
 
 TEST_F(Variables, PeekPokeAndDefSeg) {
