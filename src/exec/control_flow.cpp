@@ -54,7 +54,7 @@ TextPos skip_statement(Interp& in, TextPos pos, int* if_count) {
         if (c == '"') quoted = !quoted;
         else if (!quoted && c == 0xFF) ++pos;  // the function number is not examined
         else if (!quoted && c == tok_if && if_count) ++*if_count;
-        else if (!quoted && c == tok_rem) return end_of_line(in, pos);
+        else if (!quoted && c == tok_rem) return skip_rem_text(in, static_cast<TextPos>(pos + 1));
         c = next_char(in, pos);
     }
     return pos;
@@ -62,7 +62,14 @@ TextPos skip_statement(Interp& in, TextPos pos, int* if_count) {
 
 TextPos skip_line(Interp& in, TextPos pos) { return end_of_line(in, pos); }
 
-TextPos stmt_rem(Interp& in, TextPos pos) { return end_of_line(in, pos); }
+// The text after REM is plain bytes up to the line's terminating 0.
+TextPos skip_rem_text(Interp& in, TextPos pos) {
+    if (pos == layout::repeat_mark) pos = in.after_const;
+    while (in.mem[pos] != 0) ++pos;
+    return pos;
+}
+
+TextPos stmt_rem(Interp& in, TextPos pos) { return skip_rem_text(in, pos); }
 
 TextPos stmt_else(Interp& in, TextPos pos) { return end_of_line(in, pos); }
 

@@ -49,6 +49,8 @@ TextPos jump_to_line(Interp& in, TextPos pos);
 // Skips to the end of the statement (colon or line end) from `pos`; counts IF tokens met.
 TextPos skip_statement(Interp& in, TextPos pos, int* if_count = nullptr);
 TextPos skip_line(Interp& in, TextPos pos);
+// Past the plain text after a REM token to the line's terminating 0.
+TextPos skip_rem_text(Interp& in, TextPos pos);
 
 // ON ERROR GOTO n, with the character in hand after GOTO.
 TextPos on_error_goto(Interp& in, TextPos pos);

@@ -48,7 +48,7 @@ ScanResult scan_forward(Interp& in, TextPos pos, uint8_t open, uint8_t close, ui
         for (bool start = true; start;) {
             start = false;
             if (c == tok_rem) {
-                pos = skip_line(in, pos);
+                pos = skip_rem_text(in, static_cast<TextPos>(pos + 1));
                 break;
             }
             if (c == tok_data) {

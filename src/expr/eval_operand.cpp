@@ -3,8 +3,10 @@
 #include <cstring>
 #include <iterator>
 
+#include "console/screen.h"
 #include "exec/text_reader.h"
 #include "expr/eval_parts.h"
+#include "expr/output.h"
 #include "expr/strings.h"
 #include "expr/variables.h"
 
@@ -76,7 +78,13 @@ void operand_erl(Interp& in, TextPos& pos) {
     next_char(in, pos);
 }
 
-// Operands of subsystems that the core does not hold yet.
+// INPUT$: the input statements' routine reads its own arguments after the token.
+void operand_input_dollar(Interp& in, TextPos& pos) {
+    next_char(in, pos);
+    pos = fn_input_dollar(in, pos);
+}
+
+// Operands of subsystems that the core does not hold yet (graphics).
 void operand_unavailable(Interp& in, TextPos&) { raise_error(in, err::illegal_function_call); }
 
 struct OperandRow {
@@ -97,12 +105,12 @@ constexpr OperandRow keyword_operands[] = {
     {tok::varptr, operand_varptr},
     {tok::usr, operand_usr},
     {tok::instr, operand_instr},
-    {tok::screen, operand_unavailable},  // SCREEN(
+    {tok::screen, operand_screen},  // SCREEN(
     {tok::point, operand_unavailable},
-    {tok::inkey, operand_unavailable},
+    {tok::inkey, operand_inkey},
     {tok::string_fn, operand_string},
-    {tok::input, operand_unavailable},   // INPUT$
-    {tok::csrlin, operand_unavailable},
+    {tok::input, operand_input_dollar},
+    {tok::csrlin, operand_csrlin},
     {tok::fn, operand_fn},
     {'(', operand_parens},
 };

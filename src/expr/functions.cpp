@@ -2,8 +2,10 @@
 // table consulted first, and the argument forms the functions share.
 #include <iterator>
 
+#include "console/screen.h"
 #include "exec/text_reader.h"
 #include "expr/eval_parts.h"
+#include "files/printer.h"
 
 namespace basic {
 namespace {
@@ -48,8 +50,7 @@ TextPos fn_rnd(Interp& in, TextPos pos) {
     return pos;
 }
 
-// Functions of subsystems that the core does not hold yet (screen, printer, pen and
-// joystick, files).
+// Functions of subsystems that the core does not hold yet (pen and joystick, files).
 TextPos fn_unavailable(Interp& in, TextPos) { raise_error(in, err::illegal_function_call); }
 
 // One routine per core function, indexed by function number - 1.
@@ -70,7 +71,7 @@ constexpr FunctionFn core_functions[] = {
     /* 0x0E ATN    */ fn_single<0x0E, num_atn>,
     /* 0x0F FRE    */ fn_fre,
     /* 0x10 INP    */ fn_inp,
-    /* 0x11 POS    */ fn_unavailable,
+    /* 0x11 POS    */ fn_pos,
     /* 0x12 LEN    */ fn_len,
     /* 0x13 STR$   */ fn_str,
     /* 0x14 VAL    */ fn_val,
@@ -80,7 +81,7 @@ constexpr FunctionFn core_functions[] = {
     /* 0x18 SPACE$ */ fn_space,
     /* 0x19 OCT$   */ fn_oct,
     /* 0x1A HEX$   */ fn_hex,
-    /* 0x1B LPOS   */ fn_unavailable,
+    /* 0x1B LPOS   */ fn_lpos,
     /* 0x1C CINT   */ fn_numeric<as_integer>,
     /* 0x1D CSNG   */ fn_numeric<as_single>,
     /* 0x1E CDBL   */ fn_numeric<as_double>,

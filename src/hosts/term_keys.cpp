@@ -99,7 +99,7 @@ Piece decode_char(std::string_view s, Modifiers mods) {
     size_t len = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
     if (len == 0) return {1, std::nullopt};
     if (s.size() < len) return {};
-    char32_t c = len == 1 ? lead : lead & (0x3F >> len);
+    char32_t c = len == 1 ? lead : lead & (0x3F >> (len - 1));
     for (size_t i = 1; i < len; ++i) c = (c << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
     if (lead == 0x7F) return {1, special(PcKey::backspace, mods)};
     std::optional<KeyEvent> k = pc_char_key(c, mods);

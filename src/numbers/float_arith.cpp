@@ -20,8 +20,8 @@ Value add_aligned(NumEnv& env, Unpacked x, Unpacked y, Prec p) {
     if (x.neg == y.neg) {
         sum = rx + ry;
         bool carry = single ? (sum >> 32) != 0 : sum < rx;
-        if (carry) {
-            sum = single ? sum >> 1 : (sum >> 1) | (uint64_t{1} << 63);
+        if (carry) {  // one place right; the bit that leaves stays in the sticky bit
+            sum = shift_right_sticky(sum, 1) | (single ? 0 : uint64_t{1} << 63);
             ++x.exp;
         }
     } else if (rx >= ry) {

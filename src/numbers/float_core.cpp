@@ -123,8 +123,9 @@ uint64_t shift_right_sticky(uint64_t r, int d) {
     if (d <= 0) return r;
     uint64_t result = d >= 64 ? 0 : r >> d;
     uint64_t lost = d >= 64 ? r : r & (bit(d) - 1);
-    if (lost != 0 || (result & 0x3F) != 0) result |= 0x20;
-    return result;
+    bool sticky = lost != 0 || (result & 0x3F) != 0;
+    result &= ~uint64_t{0x3F};
+    return sticky ? result | 0x20 : result;
 }
 
 int frac_bits(const Unpacked& u, Prec p) {

@@ -56,7 +56,8 @@ Value normalise_pack(NumEnv& env, Unpacked u, Prec p);
 Value double_to_single(NumEnv& env, const Value& d);
 
 // Shifts `r` (a 64-bit register whose low byte is the extension) right by `d` places; bit 5
-// of the low byte is sticky: it ends up set if any 1 passed below it.
+// of the low byte is sticky: it ends up set if any 1 passed below it, and it stands for
+// everything below the round bit (bits 4..0 are folded into it).
 uint64_t shift_right_sticky(uint64_t r, int d);
 
 // Whole-number helpers on unpacked values of precision p.

@@ -173,15 +173,19 @@ Scaled scale_to_digits(NumEnv& env, const Value& magnitude) {
     return sc;
 }
 
+// An exact half goes to the even neighbour, as the packing rounds: 7853982.5 (ATN(1) scaled)
+// gives 7853982 and 3333333.5 (1/3 scaled) gives 3333334.
 uint64_t round_scaled(const Value& s, int drop) {
     Prec p = prec_of(s);
     Unpacked u = unpack(s);
     if (u.exp == 0) return 0;
     u128 mant = u.m >> (p == Prec::Single ? 40 : 8);
     int k = frac_bits(u, p);  // s = mant / 2^k
-    u128 divisor = pow10(drop);
-    if (k <= 0) return static_cast<uint64_t>(((mant << -k) * 2 + divisor) / (2 * divisor));
-    return static_cast<uint64_t>((mant * 2 + (divisor << k)) / (divisor << (k + 1)));
+    u128 num = k <= 0 ? mant << -k : mant;
+    u128 den = k <= 0 ? u128{pow10(drop)} : u128{pow10(drop)} << k;
+    u128 q = num / den, twice_rest = 2 * (num % den);
+    if (twice_rest > den || (twice_rest == den && (q & 1))) ++q;
+    return static_cast<uint64_t>(q);
 }
 
 } // namespace fp

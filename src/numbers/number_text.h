@@ -16,7 +16,8 @@ struct Scaled {
 };
 Scaled scale_to_digits(NumEnv& env, const Value& magnitude);
 
-// floor(s / 10^drop + 1/2) computed exactly from the stored bits of s.
+// s / 10^drop rounded to a whole number (exact halves to even), computed exactly from the
+// stored bits of s.
 uint64_t round_scaled(const Value& s, int drop);
 
 // Appends helpers over NumText.

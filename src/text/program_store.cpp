@@ -15,12 +15,6 @@
 namespace basic {
 namespace {
 
-// Value bytes after a lead byte 0x0B-0x1F; bytes without meaning count as plain.
-int constant_length(uint8_t lead) {
-    int n = constant_value_bytes(lead);
-    return n < 0 ? 0 : n;
-}
-
 Addr first_line(const Interp& in) { return in.program_start; }
 
 void move_bytes(Interp& in, Addr to, Addr from, uint16_t count) {
@@ -30,12 +24,7 @@ void move_bytes(Interp& in, Addr to, Addr from, uint16_t count) {
 } // namespace
 
 Addr next_line_address(const Interp& in, Addr text) {
-    for (;;) {
-        uint8_t c = in.mem[text++];
-        if (c == 0) return text;
-        if (c >= 0x0B && c <= 0x1F) text = static_cast<Addr>(text + constant_length(c));
-        else if (c >= 0xFD) ++text;
-    }
+    return static_cast<Addr>(line_text_end(in, text) + 1);
 }
 
 LineSearch find_line(Interp& in, uint16_t n, Addr from) {
@@ -64,14 +53,12 @@ namespace {
 template <class Visit>
 void for_each_reference(Interp& in, Visit visit) {
     for (Addr line = first_line(in); in.mem.word(line) != 0; line = in.mem.word(line)) {
-        Addr p = static_cast<Addr>(line + 4);
-        for (;;) {
+        uint8_t flags = 0;
+        for (Addr p = static_cast<Addr>(line + 4); in.mem[p] != 0;) {
             uint8_t c = in.mem[p];
-            if (c == 0) break;
-            if (c == 0x0D || c == 0x0E) visit(p, line);
-            if (c >= 0x0B && c <= 0x1F) p = static_cast<Addr>(p + 1 + constant_length(c));
-            else if (c >= 0xFD) p = static_cast<Addr>(p + 2);
-            else ++p;
+            bool plain = flags & (text_flag::in_quotes | text_flag::in_data | text_flag::in_rem);
+            if (!plain && (c == 0x0D || c == 0x0E)) visit(p, line);
+            p = next_text_item(in, p, flags);
         }
     }
 }

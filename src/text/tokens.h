@@ -1,6 +1,7 @@
 // Token values of the stored program text and the keyword lists that the tokenizer searches
 // and the lister expands.  One row per keyword serves both directions.
 #pragma once
+#include <cassert>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -97,6 +98,7 @@ struct LetterLists {
     }
     // The list of an upper-case letter, in search order.
     constexpr std::span<const KeywordRow> of(uint8_t letter) const {
+        assert(letter >= 'A' && letter <= 'Z');
         int k = letter - 'A';
         return rows.subspan(start[k], start[k + 1] - start[k]);
     }

@@ -149,5 +149,26 @@ TEST_F(ShortStack, RecursiveUserFunctionEndsInTheStackCheck) {
     EXPECT_EQ(value_of("Y"), " 12");
 }
 
+// The extension reaches the evaluator through hook point 0x9F (its own operands) and the
+// function override table (its versions of core functions).
+TEST_F(Eval, ExtensionOperandsAndFunctionOverrides) {
+    EXPECT_EQ(eval_raw("\xFE\x94"), err::syntax);  // no extension: an 0xFE operand is an error
+    in.hooks[Hook::eval_no_operand_rule] = [](Interp& i, HookCall& call) {
+        if (call.ch != 0xFE) return HookResult::Continue;
+        i.acc = Value::integer(42);
+        call.pos = static_cast<TextPos>(call.pos + 2);
+        return HookResult::Complete;
+    };
+    EXPECT_EQ(eval_raw("\xFE\x94\xE9" "1"), no_error);
+    EXPECT_EQ(in.acc.int_value(), 43);
+    in.overrides.function[0x12 - 1] = [](Interp& i, TextPos pos) -> TextPos {  // LEN
+        i.acc = Value::integer(-7);
+        next_char(i, pos);  // past a one-constant argument
+        return pos;
+    };
+    EXPECT_EQ(value_of("LEN 1+1"), "-6");
+    EXPECT_EQ(value_of("ASC(\"A\")"), " 65");
+}
+
 } // namespace
 } // namespace basic::testing

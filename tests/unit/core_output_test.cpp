@@ -29,7 +29,7 @@ TEST(ConsoleStream, WritesUtf8AndOneLineFeedPerLineEnd) {
     Console c;
     for (uint8_t b : {0x41, 0xB0, 0xEF, 0x0D, 0x0A, 0x42, 0x0A, 0x0D, 0xFF})
         console_put(c.in, b);
-    EXPECT_EQ(c.flushed(), "Aая\nB\n\n");
+    EXPECT_EQ(c.flushed(), "AАя\nB\n\n");
     // The 0xFF that ends a message is not written but takes its cell, like on the screen.
     EXPECT_EQ(c.in.console.column, 1);
 }
@@ -81,8 +81,8 @@ TEST(OutputChar, FreshLineOnlyAwayFromTheLeftEdge) {
     EXPECT_EQ(c.flushed(), "A\n");
 }
 
-// What a direct-mode PRINT or WRITE statement writes (the echo of the typed line and the
-// prompts taken away).
+// What a direct-mode statement writes: the echo of the typed line and the next prompt taken
+// away.  The prompt begins on a fresh line, so output that ends without a new line gets one.
 std::string printed(const std::string& statement) {
     Session s;
     std::string out = s.type(statement + "\nREM\n");
@@ -112,18 +112,18 @@ TEST(Print, SeparatorsZonesTabSpcAndTheFitTest) {
         {"PRINT \"A\",\"B\"", "A" + blanks(13) + "B\n"},
         {"PRINT ,\"B\"", blanks(14) + "B\n"},
         {"PRINT \"ABCDEFGHIJKLMN\",\"B\"", "ABCDEFGHIJKLMN" + blanks(14) + "B\n"},
-        {"PRINT 1,", " 1 " + blanks(11)},
+        {"PRINT 1,:PRINT \"|\"", " 1 " + blanks(11) + "|\n"},
         // From the last zone start (56 for width 80) a comma starts a new line.
         {"PRINT SPC(54);\"A\",\"B\"", blanks(54) + "A" + blanks(1) + "B\n"},
         {"PRINT SPC(55);\"A\",\"B\"", blanks(55) + "A\nB\n"},
         {"PRINT TAB(10);\"X\"", blanks(9) + "X\n"},
         {"PRINT \"ABCDEFGHIJKL\";TAB(5);\"X\"", "ABCDEFGHIJKL\n" + blanks(4) + "X\n"},
         {"PRINT \"ABCD\";TAB(5);\"X\"", "ABCDX\n"},
-        {"PRINT TAB(0);\"X\";TAB(-3);\"Y\"", "XY\n"},
+        {"PRINT TAB(0);\"X\";TAB(-3);\"Y\"", "X\nY\n"},  // column 1 lies behind
         {"PRINT TAB(85);\"X\"", blanks(4) + "X\n"},
         {"PRINT \"A\";SPC(0);\"B\"", "AB\n"},
         {"PRINT SPC(85);\"X\"", blanks(5) + "X\n"},
-        {"PRINT SPC(3)", blanks(3)},
+        {"PRINT SPC(3):PRINT \"|\"", blanks(3) + "|\n"},
         // The fit test: an item that would pass column 80 starts a new line first.
         {"PRINT SPC(78);\"ABCDE\"", blanks(78) + "\nABCDE\n"},
         {"PRINT SPC(75);\"ABCDE\"", blanks(75) + "ABCDE\n"},
@@ -149,7 +149,7 @@ TEST(Write, QuotesStringsAndSeparatesWithCommas) {
         {"WRITE", "\n"},
         {"WRITE 1;\"X,Y\";.5", "1,\"X,Y\",.5\n"},
         {"WRITE 1,", "1,\nОТСУТСТВУЕТ ОПЕРАНД\n"},
-        {"WRITE 1 2", "1\nСИНТАКСИЧЕСКАЯ ОШИБКА\n"},
+        {"WRITE 1 \"A\"", "1\nСИНТАКСИЧЕСКАЯ ОШИБКА\n"},
     };
     for (const PrintCase& c : cases) EXPECT_EQ(printed(c.statement), c.expected) << c.statement;
 }

@@ -41,7 +41,7 @@ TEST(UsingScanner, NumericFieldsCountTheirPositions) {
         {"#.#,", 3, A, 1, 2},  // after the point a comma ends the field
         {"##.##^^^^", 9, A | using_flag::exponential, 2, 3},
         {"#^^^", 1, A, 1, 0},  // three carets are literals
-        {"$$$#", 3, A | using_flag::dollar, 2, 0},
+        {"$$#$", 3, A | using_flag::dollar, 3, 0},
     };
     for (const NumericCase& c : cases) {
         UsingField f = scan(c.format);
@@ -112,7 +112,7 @@ TEST(PrintUsing, FormatReusedLiteralsAndSeparators) {
         {"PRINT USING \"(##)\";5;:PRINT \"!\"", "( 5)!\n"},
         {"PRINT USING \"[!]\";\"ABC\",\"XY\"", "[A][X]\n"},
         {"PRINT USING \"\\  \\|\";\"ABCDEF\";\"AB\"", "ABCD|AB  |\n"},
-        {"PRINT USING \"&-&\";\"AB\";\"\";\"C\"", "AB--C-\n"},
+        {"PRINT USING \"&-&\";\"AB\";\"\";\"C\"", "AB-C-\n"},
         {"PRINT USING \"_##\";1", "#1\n"},
         {"PRINT \"A\";USING \"##\";1", "A 1\n"},
         {"PRINT USING \"AB#\";:PRINT \"C\"", "ABC\n"},
@@ -130,7 +130,7 @@ TEST(PrintUsing, ErrorsAfterWhatWasPrinted) {
         {"PRINT USING \"ABC\";1", "ABC\nНЕДОПУСТИМОЕ ЗНАЧЕНИЕ ПАРАМЕТРА\n"},
         {"PRINT USING \"\";1", "НЕДОПУСТИМОЕ ЗНАЧЕНИЕ ПАРАМЕТРА\n"},
         {"PRINT USING \"##\",1", "СИНТАКСИЧЕСКАЯ ОШИБКА\n"},
-        {"PRINT USING \"##\";1 2", " 1\nСИНТАКСИЧЕСКАЯ ОШИБКА\n"},
+        {"PRINT USING \"##\";1 \"A\"", " 1\nСИНТАКСИЧЕСКАЯ ОШИБКА\n"},
         {"PRINT USING \"##\";\"A\"", "НЕСООТВЕТСТВИЕ ТИПОВ\n"},
         {"PRINT USING \"<!>\";1", "<\nНЕСООТВЕТСТВИЕ ТИПОВ\n"},
         {"PRINT USING 5;1", "НЕСООТВЕТСТВИЕ ТИПОВ\n"},

@@ -253,8 +253,7 @@ TEST_F(RoundTrip, ListingIsStableForAnyTyping) {
         "X=&h1f+&17",
         "PRINTЯX",
         "IF A THEN 10ELSE20",
-        "x=a\x01"
-        "b",
+        "x=a\x01!b",
         "WHILEX:WEND",
         "LIST10-",
         "X=1MOD2",
