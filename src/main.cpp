@@ -77,6 +77,7 @@ int main(int argc, char** argv) {
     basic::Interp in(machine);
     in.stdin_redirected = !isatty(0);
     in.stdout_redirected = !isatty(1);
+    in.console.echo_input = in.stdin_redirected;  // a terminal shows what is typed itself
     basic::install_extension(in);
     return basic::start_interpreter(in, o.rest);
 }

@@ -109,11 +109,12 @@ TextPos screen_statement(Interp& in, TextPos pos, bool ega) {
     bool burst = arg[1].given ? arg[1].value != 0 : now.burst;
     bool reset = false;
     uint8_t bios = requested_mode(in, mode, burst, ega, reset);
-    uint8_t active = arg[2].given ? arg[2].value : s.active_page;
+    bool change = bios != s.bios_mode || reset;
+    uint8_t active = arg[2].given ? arg[2].value : change ? 0 : s.active_page;  // a new mode starts on page 0
     uint8_t visual = arg[3].given ? arg[3].value : active;
     uint8_t limit = max_page(in, bios);
     if (active > limit || visual > limit) raise_error(in, err::illegal_function_call);
-    if (bios != s.bios_mode || reset) set_screen_mode(in, bios);
+    if (change) set_screen_mode(in, bios);
     select_pages(in, active, visual);
     return pos;
 }

@@ -10,6 +10,7 @@
 #include "expr/output.h"
 #include "expr/strings.h"
 #include "numbers/numbers.h"
+#include "platform/service.h"
 #include "runtime/cyrillic.h"
 #include "runtime/memory.h"
 
@@ -42,6 +43,7 @@ void print_trace(Interp& in, uint16_t line) {
 // One pass of the loop: between-statement steps, then one statement.  `pos` is the end of the
 // previous statement; returns the end of this one.
 TextPos next_statement(Interp& in, TextPos pos) {
+    poll_attention(in.machine);
     HookCall call{pos};
     if (in.hooks[Hook::statement_start]) {
         raise_hook(in, in.hooks, Hook::statement_start, call);

@@ -11,10 +11,20 @@ namespace {
 constexpr uint8_t tok_base_letters[] = {'B', 'A', 'S', 'E'};
 constexpr uint16_t implicit_bound = 10;
 
+// The subscripts of one lookup, reduced by the array base, where they lie on the machine
+// stack: pushed one by one, the first deepest.
+struct Subscripts {
+    Addr top = 0;  // the stack pointer after the last one was pushed
+    uint8_t count = 0;
+
+    uint16_t at(const Interp& in, uint8_t i) const {  // the first is 0
+        return in.mem.word(static_cast<Addr>(top + 2 * (count - 1 - i)));
+    }
+};
+
 // Evaluates the subscript list at `pos` (the opening bracket in hand) and pushes the
-// subscripts, reduced by the array base, on the machine stack, the first deepest.  Returns
-// their number.
-uint8_t push_subscripts(Interp& in, TextPos& pos) {
+// subscripts on the machine stack.
+Subscripts push_subscripts(Interp& in, TextPos& pos) {
     unsigned count = 0;
     for (;;) {
         next_char(in, pos);
@@ -30,49 +40,45 @@ uint8_t push_subscripts(Interp& in, TextPos& pos) {
         if (c != ',') raise_error(in, err::syntax);
     }
     next_char(in, pos);
-    return static_cast<uint8_t>(count);
+    return {in.sp, static_cast<uint8_t>(count)};
 }
 
-// The byte count of the elements of an array with the given dimension sizes; error 9 when it
-// does not fit in 16 bits.
-uint16_t element_bytes(Interp& in, ValType t, const uint16_t* sizes, uint8_t dims) {
-    uint32_t bytes = type_size(t);
-    for (uint8_t i = 0; i < dims; ++i) {
-        bytes *= sizes[i];
+// Appends a zeroed array record to the array area.  Each dimension has the size
+// `implicit_size`, or with 0 the size its bound (the subscript given to DIM) calls for.
+Addr create_array(Interp& in, const VarName& name, Subscripts subs, uint16_t implicit_size) {
+    auto size_of = [&](uint8_t i) {
+        return implicit_size ? implicit_size : static_cast<uint16_t>(subs.at(in, i) + 1);
+    };
+    uint32_t bytes = type_size(name.type);
+    for (uint8_t i = 0; i < subs.count; ++i) {
+        bytes *= size_of(i);
         if (bytes > 0xFFFF) raise_error(in, err::subscript_out_of_range);
     }
-    return static_cast<uint16_t>(bytes);
-}
-
-// Appends a zeroed array record with dimension sizes `sizes` (the first dimension first) to the
-// array area.
-Addr create_array(Interp& in, const VarName& name, const uint16_t* sizes, uint8_t dims) {
-    uint16_t bytes = element_bytes(in, name.type, sizes, dims);
-    uint32_t after_length = 1u + 2u * dims + bytes;
-    uint32_t size = name.header_size() + 2u + after_length;
-    uint32_t new_end = in.arrays_end + size;
+    uint32_t after_length = 1u + 2u * subs.count + bytes;
+    uint32_t new_end = in.arrays_end + name.header_size() + 2u + after_length;
     if (new_end > 0xFFFF) raise_error(in, err::out_of_memory);
     room_check(in, new_end);
     Addr record = in.arrays_end;
     write_record_header(in, record, name);
     Addr body = record_value(in, record);
     in.mem.set_word(body, static_cast<uint16_t>(after_length));
-    in.mem[static_cast<Addr>(body + 2)] = dims;
-    for (uint8_t i = 0; i < dims; ++i)
-        in.mem.set_word(static_cast<Addr>(body + 3 + 2 * i), sizes[dims - 1 - i]);
+    in.mem[static_cast<Addr>(body + 2)] = subs.count;
+    for (uint8_t i = 0; i < subs.count; ++i)  // the last dimension first
+        in.mem.set_word(static_cast<Addr>(body + 3 + 2 * i), size_of(subs.count - 1 - i));
     std::memset(&in.mem[array_elements(in, record)], 0, bytes);
     in.arrays_end = static_cast<Addr>(new_end);
     return record;
 }
 
-// The address of the element whose reduced subscripts are `subs` (the first first).
-Addr element_address(Interp& in, Addr record, const uint16_t* subs, uint8_t dims) {
+// The address of the element the subscripts select.
+Addr element_address(Interp& in, Addr record, Subscripts subs) {
     Addr body = record_value(in, record);
-    if (in.mem[static_cast<Addr>(body + 2)] != dims) raise_error(in, err::subscript_out_of_range);
+    if (in.mem[static_cast<Addr>(body + 2)] != subs.count)
+        raise_error(in, err::subscript_out_of_range);
     uint32_t index = 0;
-    for (uint8_t i = 0; i < dims; ++i) {  // the sizes are stored last dimension first
+    for (uint8_t i = 0; i < subs.count; ++i) {  // the sizes are stored last dimension first
         uint16_t size = in.mem.word(static_cast<Addr>(body + 3 + 2 * i));
-        uint16_t s = subs[dims - 1 - i];
+        uint16_t s = subs.at(in, static_cast<uint8_t>(subs.count - 1 - i));
         if (s >= size) raise_error(in, err::subscript_out_of_range);
         index = index * size + s;
     }
@@ -89,24 +95,19 @@ Addr find_array_record(const Interp& in, const VarName& name) {
 }
 
 VarRef lookup_array_element(Interp& in, TextPos& pos, const VarName& name, Lookup mode) {
-    uint8_t dims = push_subscripts(in, pos);
-    uint16_t subs[255];
-    for (int i = dims - 1; i >= 0; --i) subs[i] = pop_word(in);
+    Subscripts subs = push_subscripts(in, pos);
     Addr record = find_array_record(in, name);
-    if (record != 0 && mode == Lookup::Dim) raise_error(in, err::duplicate_definition);
+    VarRef element{0, name.type};
     if (mode == Lookup::Dim) {
-        uint16_t sizes[255];
-        for (uint8_t i = 0; i < dims; ++i) sizes[i] = static_cast<uint16_t>(subs[i] + 1);
-        create_array(in, name, sizes, dims);
-        return {0, name.type};
+        if (record != 0) raise_error(in, err::duplicate_definition);
+        create_array(in, name, subs, 0);
+    } else {
+        if (record == 0)
+            record = create_array(in, name, subs, implicit_bound + 1 - in.expr.option_base);
+        element.value = element_address(in, record, subs);
     }
-    if (record == 0) {
-        uint16_t sizes[255];
-        uint16_t size = static_cast<uint16_t>(implicit_bound + 1 - in.expr.option_base);
-        for (uint8_t i = 0; i < dims; ++i) sizes[i] = size;
-        record = create_array(in, name, sizes, dims);
-    }
-    return {element_address(in, record, subs, dims), name.type};
+    in.sp = static_cast<Addr>(in.sp + 2 * subs.count);
+    return element;
 }
 
 TextPos stmt_dim(Interp& in, TextPos pos) {

@@ -29,8 +29,7 @@ Addr fcb_field(const Interp& in, uint16_t offset) {
 void console_char(Interp& in, uint8_t c) {
     ConsoleState& con = in.console;
     if (c == '\t') {
-        do console_char(in, ' ');
-        while (con.column % tab_stop != 0);
+        for (int n = tab_stop - con.column % tab_stop; n > 0; --n) console_char(in, ' ');
         return;
     }
     if (c >= ' ' && con.width != no_wrap_width && con.column >= con.width) output_new_line(in);

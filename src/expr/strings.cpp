@@ -90,10 +90,14 @@ void copy_to_temporary(Interp& in, Addr descriptor) {
 
 void release_temporaries(Interp& in) { in.expr.temp_top = layout::temp_descriptors; }
 
-TextPos string_constant(Interp& in, TextPos pos) {
+TextPos string_constant(Interp& in, TextPos pos, uint8_t terminator, uint8_t other_terminator) {
     TextPos end = pos;
-    while (in.mem[end] != 0 && in.mem[end] != '"') ++end;
-    push_temporary(in, {static_cast<uint8_t>(end - pos), pos});
+    for (uint8_t c = in.mem[end]; c != 0 && c != terminator && c != other_terminator;)
+        c = in.mem[++end];
+    TextPos last = end;
+    if (terminator == ',' || other_terminator == ',')
+        while (last != pos && in.mem[static_cast<Addr>(last - 1)] == ' ') --last;
+    push_temporary(in, {static_cast<uint8_t>(last - pos), pos});
     return end;
 }
 

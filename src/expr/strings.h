@@ -41,10 +41,12 @@ bool is_temporary(const Interp& in, Addr descriptor);
 // Copies the string into string space as a new temporary (the accumulator holds it).
 void copy_to_temporary(Interp& in, Addr descriptor);
 
-// A string constant of the program text starting at `pos` (the character after the opening
-// quote), pushed as a temporary in place.  Returns the position of the closing quote or of
-// the line's end.
-TextPos string_constant(Interp& in, TextPos pos);
+// A string constant of the text starting at `pos`, up to the line's end or either terminator,
+// pushed as a temporary in place (no copy).  Returns the position where it ended (on the
+// terminator or the 0).  With `,` as a terminator (unquoted INPUT and DATA items) trailing
+// blanks are not part of the string.
+TextPos string_constant(Interp& in, TextPos pos, uint8_t terminator = '"',
+                        uint8_t other_terminator = '"');
 
 // The free bytes between the array area and string space (FRE).
 uint16_t free_bytes(const Interp& in);

@@ -11,7 +11,7 @@
 namespace basic {
 namespace {
 
-constexpr uint8_t tok_equals = 0xE7, tok_minus = 0xEA;
+constexpr uint8_t tok_minus = 0xEA;
 
 bool is_letter(uint8_t c) { return c >= 'A' && c <= 'Z'; }
 bool is_name_char(uint8_t c) { return is_letter(c) || is_digit(c) || c == '.'; }

@@ -8,6 +8,7 @@
 namespace basic {
 
 struct HostSession {
+    HostSession(Machine& m, const HostOptions& o) : machine(m), options(o) {}
     Machine& machine;
     const HostOptions& options;
     std::atomic<bool> interpreter_done{false};

@@ -173,8 +173,9 @@ Scaled scale_to_digits(NumEnv& env, const Value& magnitude) {
     return sc;
 }
 
-// An exact half goes to the even neighbour, as the packing rounds: 7853982.5 (ATN(1) scaled)
-// gives 7853982 and 3333333.5 (1/3 scaled) gives 3333334.
+// At drop 0 an exact half of S goes to the even neighbour, as the packing rounds: 7853982.5
+// (ATN(1) scaled) gives 7853982 and 3333333.5 (1/3 scaled) gives 3333334.  Rounding at a
+// decimal place above S's units adds one half and truncates: 2.5 to no decimals gives 3.
 uint64_t round_scaled(const Value& s, int drop) {
     Prec p = prec_of(s);
     Unpacked u = unpack(s);
@@ -184,7 +185,7 @@ uint64_t round_scaled(const Value& s, int drop) {
     u128 num = k <= 0 ? mant << -k : mant;
     u128 den = k <= 0 ? u128{pow10(drop)} : u128{pow10(drop)} << k;
     u128 q = num / den, twice_rest = 2 * (num % den);
-    if (twice_rest > den || (twice_rest == den && (q & 1))) ++q;
+    if (twice_rest > den || (twice_rest == den && (drop > 0 || (q & 1)))) ++q;
     return static_cast<uint64_t>(q);
 }
 

@@ -16,8 +16,8 @@ struct Scaled {
 };
 Scaled scale_to_digits(NumEnv& env, const Value& magnitude);
 
-// s / 10^drop rounded to a whole number (exact halves to even), computed exactly from the
-// stored bits of s.
+// s / 10^drop rounded to a whole number, computed exactly from the stored bits of s; an
+// exact half goes to even at drop 0 (S's own binary fraction) and up otherwise.
 uint64_t round_scaled(const Value& s, int drop);
 
 // Appends helpers over NumText.

@@ -1,6 +1,5 @@
 // The I/O port bus: a table of port ranges and the devices behind them, and the small devices
 // that need no file of their own (interrupt controller, keyboard port, system control port).
-#include <iterator>
 
 #include "platform/machine.h"
 

@@ -23,8 +23,8 @@ struct DosFixture : ::testing::Test {
     }()};
 
     void SetUp() override {
-        char pattern[] = "/tmp/dos_test_XXXXXX";
-        root = mkdtemp(pattern);
+        std::string pattern = (fs::temp_directory_path() / "dos_test_XXXXXX").string();
+        root = mkdtemp(pattern.data());
         dos_start(m, root.string(), {"PATH=C:\\", "LANG=ru"});
     }
     void TearDown() override { fs::remove_all(root); }

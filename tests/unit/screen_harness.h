@@ -101,8 +101,7 @@ struct ScreenFixture : ::testing::Test {
     }
 
     // The extension's forms of SCREEN, COLOR and KEY.
-    void use_extension_forms() { install_screen_extension_forms(); }
-    void install_screen_extension_forms() {
+    void use_extension_forms() {
         wire(0xC8, stmt_screen_ega);
         wire(0xBF, stmt_color_ega);
         wire(0xC9, stmt_key_ext);
@@ -199,16 +198,16 @@ struct ScreenFixture : ::testing::Test {
 
     ScreenSnapshot shown() { return make_snapshot(machine); }
 
-    // Row `row` (1-based) of the shown page as UTF-8, trailing blanks removed.
+    // Row `row` (1-based) of the shown page as UTF-8 glyphs, trailing blanks removed.
     std::string row_text(int row) {
         ScreenSnapshot s = shown();
-        std::string bytes;
-        for (int c = 0; c < s.columns; ++c) {
-            uint8_t ch = s.cells[(static_cast<size_t>(row - 1) * s.columns + c) * 2];
-            bytes += static_cast<char>(ch == 0 ? ' ' : ch);
-        }
-        bytes.erase(bytes.find_last_not_of(' ') + 1);
-        return to_utf8(bytes);
+        std::u32string glyphs;
+        for (int c = 0; c < s.columns; ++c)
+            glyphs += display_glyph(s.cells[(static_cast<size_t>(row - 1) * s.columns + c) * 2]);
+        glyphs.erase(glyphs.find_last_not_of(U' ') + 1);
+        std::string out;
+        for (char32_t g : glyphs) utf8_append(out, g);
+        return out;
     }
     uint8_t attr_at(int row, int col) {
         ScreenSnapshot s = shown();
