@@ -75,7 +75,7 @@ const StatementFn core_statements[] = {
     /* 0xB6         */ stmt_no_keyword,
     /* 0xB7 WRITE   */ stmt_write,
     /* 0xB8 OPTION  */ stmt_option,
-    /* 0xB9 RANDOMIZE */ stmt_unavailable,
+    /* 0xB9 RANDOMIZE */ stmt_randomize,
     /* 0xBA OPEN    */ stmt_unavailable,
     /* 0xBB CLOSE   */ stmt_unavailable,
     /* 0xBC LOAD    */ stmt_unavailable,

@@ -102,24 +102,29 @@ void apply_relation(Interp& in, TextPos& pos) {
 // ---- Binary operators ------------------------------------------------------------------------
 
 // The left operand as the operator takes it: single for ^, an integer for the logical and
-// integer operators; a string is error 13 for all of them.
+// integer operators.
 Value prepare_left(Interp& in, uint8_t token) {
-    require_numeric(in);
     if (token == op::power) return to_single(in.num, in.acc);
     if (!is_arithmetic(token)) return to_integer(in.acc);
     return in.acc;
 }
 
 void apply_binary(Interp& in, TextPos& pos, uint8_t token, uint8_t precedence) {
-    HookCall call{pos, token, precedence};
-    raise_hook(in, in.hooks, Hook::eval_binary, call);
-    Value left = prepare_left(in, token);
+    BinaryOverride taken;
+    HookCall call{pos, token, precedence, &taken};
+    if (raise_hook(in, in.hooks, Hook::eval_binary, call) != HookResult::Complete)
+        taken.apply = nullptr;
+    require_numeric(in);
+    Value left = taken.apply ? in.acc : prepare_left(in, token);
     push_operand(in, left, static_cast<uint8_t>(token - op::plus));
     next_char(in, pos);
     eval_level(in, pos, precedence);
     left = pop_operand(in);
     require_numeric(in);
-    in.acc = apply_operator(in.num, token, left, in.acc);
+    if (taken.apply)
+        in.acc = taken.apply(in, left, in.acc);
+    else
+        in.acc = apply_operator(in.num, token, left, in.acc);
 }
 
 // Applies the operator at `pos` if it binds tighter than `waiting`; false when the level ends.

@@ -24,6 +24,15 @@ void require_numeric(Interp& in);
 // for a string where a number belongs or the reverse).
 void convert_accumulator(Interp& in, ValType t);
 
+// Hook point 0x9E (`Hook::eval_binary`) is raised before a binary operator's left operand is
+// prepared, with `ch` = the operator token, `value` = its precedence and `data` pointing at a
+// BinaryOverride.  A handler that takes the operator over (the double-precision power) sets
+// `apply` and completes: the left operand is then kept in its own type and `apply` computes
+// the result from both operands once the right side is evaluated.
+struct BinaryOverride {
+    Value (*apply)(Interp& in, const Value& left, const Value& right) = nullptr;
+};
+
 // A variable or array element found (and created when missing) by the name at `pos`.
 struct VarRef {
     Addr value = 0;                  // address of the value bytes (a descriptor for strings)
@@ -50,5 +59,6 @@ TextPos stmt_out(Interp& in, TextPos pos);
 TextPos stmt_wait(Interp& in, TextPos pos);
 TextPos stmt_call(Interp& in, TextPos pos);
 TextPos stmt_mid(Interp& in, TextPos pos);  // the MID$ statement (0xFF 0x83)
+TextPos stmt_randomize(Interp& in, TextPos pos);
 
 } // namespace basic

@@ -42,32 +42,6 @@ PromptEnd print_prompt(Interp& in, TextPos& pos) {
     return c == ';' ? PromptEnd::semicolon : PromptEnd::comma;
 }
 
-// Hook point 0xA7 may supply the line itself (`data` points at the std::string to fill) and
-// complete; otherwise the console reads it.  Ctrl-Break while typing stops the program so
-// that CONT runs the statement again; the end of the input is error 62.  Returns the length
-// of the line now in the input buffer.
-uint8_t read_reply(Interp& in, bool same_line) {
-    std::string line;
-    HookCall call{};
-    call.data = &line;
-    if (raise_hook(in, in.hooks, Hook::read_input_line, call) != HookResult::Complete) {
-        in.console.same_line_input = same_line;
-        bool got = console_read_line(in, line);
-        in.console.same_line_input = false;
-        if (!got) {
-            in.input_exhausted = true;
-            raise_error(in, err::input_past_end);
-        }
-    }
-    if (in.break_flag.exchange(0)) stop_at(in, in.statement_start, true);
-    if (line.size() > max_reply_length) line.resize(max_reply_length);
-    for (size_t i = 0; i < line.size(); ++i)
-        in.mem[static_cast<Addr>(layout::input_buffer + i)] = static_cast<uint8_t>(line[i]);
-    in.mem[static_cast<Addr>(layout::input_buffer + line.size())] = 0;
-    in.mem[reply_comma] = ',';
-    return static_cast<uint8_t>(line.size());
-}
-
 // Passes over a bracketed subscript list without evaluating it; brackets nest and quoted
 // strings are passed over whole.
 void skip_subscripts(Interp& in, TextPos& pos) {
@@ -128,13 +102,40 @@ void assign_reply(Interp& in, TextPos& pos) {
 
 } // namespace
 
+// Hook point 0xA7 may supply the line itself (`data` points at the std::string to fill) and
+// complete; otherwise the console reads it.  Ctrl-Break while typing stops the program so
+// that CONT runs the statement again; the end of the input is error 62.  Returns the length
+// of the line now in the input buffer.
+uint8_t read_input_reply(Interp& in, bool same_line) {
+    std::string line;
+    HookCall call{};
+    call.data = &line;
+    if (raise_hook(in, in.hooks, Hook::read_input_line, call) != HookResult::Complete) {
+        in.console.same_line_input = same_line;
+        bool got = console_read_line(in, line);
+        in.console.same_line_input = false;
+        if (!got) {
+            in.input_exhausted = true;
+            raise_error(in, err::input_past_end);
+        }
+    }
+    if (in.break_flag.exchange(0)) stop_at(in, in.statement_start, true);
+    if (line.size() > max_reply_length) line.resize(max_reply_length);
+    for (size_t i = 0; i < line.size(); ++i)
+        in.mem[static_cast<Addr>(layout::input_buffer + i)] = static_cast<uint8_t>(line[i]);
+    in.mem[static_cast<Addr>(layout::input_buffer + line.size())] = 0;
+    in.mem[reply_comma] = ',';
+    return static_cast<uint8_t>(line.size());
+}
+
+
 TextPos stmt_input(Interp& in, TextPos pos) {
     const TextPos start = pos;
     for (;;) {
         pos = start;
         bool same_line = read_same_line_flag(in, pos);
         if (print_prompt(in, pos) != PromptEnd::comma) output_bytes(in, "? ");
-        read_reply(in, same_line);
+        read_input_reply(in, same_line);
         if (reply_fits(in, pos)) break;
         output_bytes(in, cyr<"ПОВТОРИТЕ ВВОД">());
         output_new_line(in);
@@ -151,7 +152,7 @@ TextPos stmt_line(Interp& in, TextPos pos) {
     print_prompt(in, pos);
     VarRef var = find_variable(in, pos);
     if (var.type != ValType::String) raise_error(in, err::type_mismatch);
-    uint8_t length = read_reply(in, same_line);
+    uint8_t length = read_input_reply(in, same_line);
     push_temporary(in, {length, layout::input_buffer});
     assign_variable(in, var);
     return pos;

@@ -25,4 +25,9 @@ Field parse_field(Interp& in, Addr p, ValType type, FieldMode mode);
 // Puts the field's value in the accumulator, ready for assign_variable.
 void field_to_accumulator(Interp& in, const Field& f, ValType type);
 
+// Reads one reply line for INPUT, LINE INPUT and the RANDOMIZE prompt into the input buffer
+// (a comma stands before it).  Ctrl-Break while typing stops at the statement, so that CONT
+// runs it again; the end of the input is error 62.  Returns the line's length.
+uint8_t read_input_reply(Interp& in, bool same_line);
+
 } // namespace basic

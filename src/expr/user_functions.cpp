@@ -134,7 +134,7 @@ void build_block(Interp& in, unsigned count) {
         uint8_t length = in.mem[layout::building_block_length];
         uint8_t header = static_cast<uint8_t>(4 + in.mem[static_cast<Addr>(record + 3)]);
         unsigned size = header + type_size(t);
-        if (length + size >= layout::parameter_block_max + 1u)
+        if (length + size > layout::parameter_block_max)
             raise_error(in, err::illegal_function_call);
         Addr at = static_cast<Addr>(layout::building_block_records + length);
         std::memmove(&in.mem[at], &in.mem[record], header);

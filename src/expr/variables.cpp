@@ -216,9 +216,17 @@ TextPos set_default_types(Interp& in, TextPos pos, ValType t) {
 
 } // namespace
 
-TextPos stmt_defstr(Interp& in, TextPos pos) { return set_default_types(in, pos, ValType::String); }
-TextPos stmt_defint(Interp& in, TextPos pos) { return set_default_types(in, pos, ValType::Integer); }
-TextPos stmt_defsng(Interp& in, TextPos pos) { return set_default_types(in, pos, ValType::Single); }
-TextPos stmt_defdbl(Interp& in, TextPos pos) { return set_default_types(in, pos, ValType::Double); }
+TextPos stmt_defstr(Interp& in, TextPos pos) {
+    return set_default_types(in, pos, ValType::String);
+}
+TextPos stmt_defint(Interp& in, TextPos pos) {
+    return set_default_types(in, pos, ValType::Integer);
+}
+TextPos stmt_defsng(Interp& in, TextPos pos) {
+    return set_default_types(in, pos, ValType::Single);
+}
+TextPos stmt_defdbl(Interp& in, TextPos pos) {
+    return set_default_types(in, pos, ValType::Double);
+}
 
 } // namespace basic

@@ -233,4 +233,21 @@ void randomize_seed(NumEnv& env, int16_t n);
 // The random-number generator back to its initial state (every run-state reset).
 void reset_random(NumEnv& env);
 
+// ---- Double precision for the /D option (extension half, library basic_numbers_ext) --------
+
+// Double argument, double result, accurate to the last digit.  SQR of a negative number and
+// LOG of x <= 0 raise error 5; EXP past the largest double raises error 6 (a trappable
+// error here); SIN and COS of |x| >= 2^43 raise error 5; TAN at a zero cosine is the
+// division-by-zero rule.
+Value dbl_sqr(NumEnv& env, const Value& x);
+Value dbl_log(NumEnv& env, const Value& x);
+Value dbl_exp(NumEnv& env, const Value& x);
+Value dbl_sin(NumEnv& env, const Value& x);
+Value dbl_cos(NumEnv& env, const Value& x);
+Value dbl_tan(NumEnv& env, const Value& x);
+Value dbl_atn(NumEnv& env, const Value& x);
+// x ^ y with both operands made double: 0 ^ negative raises error 11, a negative base with a
+// non-whole exponent error 5; whole exponents below 65536 by binary powers.
+Value dbl_power(NumEnv& env, const Value& x, const Value& y);
+
 } // namespace basic

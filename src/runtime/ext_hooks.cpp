@@ -7,6 +7,7 @@
 namespace basic {
 
 TextPos ext_statement(Interp& in, TextPos pos);  // ext_statements.cpp
+void install_overrides(Interp& in);              // ext_overrides.cpp
 
 namespace {
 
@@ -42,6 +43,7 @@ constexpr Registration registrations[] = {
 void install_extension(Interp& in) {
     for (const Registration& r : registrations) in.hooks[r.hook] = r.handler;
     install_keyword_hooks(in);
+    install_overrides(in);
 }
 
 } // namespace basic

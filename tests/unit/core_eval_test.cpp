@@ -168,6 +168,18 @@ TEST_F(Eval, ExtensionOperandsAndFunctionOverrides) {
     };
     EXPECT_EQ(value_of("LEN 1+1"), "-6");
     EXPECT_EQ(value_of("ASC(\"A\")"), " 65");
+    // Hook point 0x9E takes ^ over: the left operand reaches it in its own type.
+    in.hooks[Hook::eval_binary] = [](Interp&, HookCall& call) {
+        if (call.ch != op::power) return HookResult::Continue;
+        static_cast<BinaryOverride*>(call.data)->apply = [](Interp&, const Value& l,
+                                                            const Value& r) {
+            return Value::integer(static_cast<int16_t>(static_cast<int>(l.type) * 10 +
+                                                       r.int_value()));
+        };
+        return HookResult::Complete;
+    };
+    EXPECT_EQ(value_of("2#^3+1"), " 84");
+    EXPECT_EQ(value_of("2*3"), " 6");
 }
 
 } // namespace
