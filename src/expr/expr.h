@@ -6,11 +6,13 @@
 
 namespace basic {
 
-// String space: one collection pass set (frees the space of strings no longer referenced).
+// Compacts string space: every string a descriptor still refers to is moved to the top, the
+// space of the others is freed (the room check and string allocation call it).
 void collect_string_space(Interp& in);
 // Releases every temporary string descriptor.
 void release_temporaries(Interp& in);
-// Clears the user-function call state and the variable lookup mode.
+// Clears the user-function call state: no function is being evaluated, no parameter block
+// is active, saved or under construction.
 void reset_expression_state(Interp& in);
 
 } // namespace basic

@@ -24,14 +24,14 @@ TEST(Functions, ExactValuesAndTheirDocumentedBytes) {
     struct Case {
         Fn f;
         const char* x;
-        const char* bytes;
+        std::string bytes;
     } cases[] = {
         {num_sqr, "4", "00 00 00 82"},  {num_sqr, "0", "00 00 00 00"},
         {num_sqr, "16", "00 00 00 83"}, {num_sqr, "0.25", "00 00 00 80"},
         {num_log, "1", "00 00 00 00"},  {num_exp, "0", "00 00 00 81"},
         {num_exp, "-89", "00 00 00 00"}, {num_atn, "1", "DC 0F 49 80"},
         {num_sin, "0", "00 00 00 00"},  {num_cos, "0", "00 00 00 81"},
-        {num_sin, "1E-4", hex(num("1E-4")).c_str()},
+        {num_sin, "1E-4", hex(num("1E-4"))},
         {num_atn, "0", "00 00 00 00"},
     };
     for (const Case& c : cases) {

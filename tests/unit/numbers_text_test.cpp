@@ -207,6 +207,8 @@ TEST(FormatUsing, FieldsOfTheUsualKinds) {
         {"123456789!", always, 10, 0, " 123456800"},
         {"123456789#", always, 10, 0, " 123456789"},
         {"2.5", always, 1, 0, "3"},
+        {".25", always, 1, 2, "0.3"},
+        {".785398245", always, 1, 8, "0.7853982"},  // S = 7853982.5: to even, as PRINT
         {"123.456", always | exponential, 2, 3, " 1.23E+02"},
         {"-123.456", always | exponential, 2, 3, "-1.23E+02"},
         {"0", always | exponential, 2, 3, " 0.00E+00"},
