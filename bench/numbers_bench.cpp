@@ -70,6 +70,6 @@ BENCHMARK_CAPTURE(format, single_text_exponential, "1.234567E-20");
 BENCHMARK_CAPTURE(format, double_text, "3.141592653589793#");
 BENCHMARK_CAPTURE(format, integer_text, "-12345");
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

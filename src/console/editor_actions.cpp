@@ -6,7 +6,7 @@
 namespace basic {
 namespace {
 
-constexpr uint8_t code_lf = 10;
+constexpr uint8_t code_bel = 7, code_lf = 10;
 constexpr uint8_t tab_width = 8;
 
 uint8_t width(const Interp& in) { return in.screen.width; }
@@ -213,8 +213,9 @@ EditOutcome edit_pass_to_screen(Interp& in, uint8_t code) {
     return EditOutcome::go_on;
 }
 
+// BEL only sounds, so it takes no room in insert mode.
 EditOutcome edit_type(Interp& in, uint8_t code) {
-    if (in.screen.insert_mode) insert_char(in, code);
+    if (in.screen.insert_mode && code != code_bel) insert_char(in, code);
     else screen_put(in, code);
     return EditOutcome::go_on;
 }

@@ -171,7 +171,7 @@ uint8_t open_row_below(Interp& in, uint8_t row) {
     }
     for (uint8_t r = window_bottom; r > below; --r) s.row_end[r] = s.row_end[r - 1];
     s.row_end[below] = 1;
-    if (s.input_row >= below && s.input_row < window_bottom) ++s.input_row;
+    if (s.input_row >= below) s.input_row = s.input_row < window_bottom ? s.input_row + 1 : 0;
     if (s.row >= below && s.row < window_bottom) ++s.row;
     return below;
 }

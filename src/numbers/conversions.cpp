@@ -12,14 +12,13 @@ namespace {
 
 // Conversions that cannot overflow still pass an environment to the shared packer; nothing
 // is ever printed through this one.
-NumEnv& quiet_env() {
-    thread_local NumEnv env;
-    return env;
-}
-
+struct QuietEnv {
+    NumEnv env;
+    operator NumEnv&() { return env; }
+};
 Value integer_to(int16_t n, Prec p) {
     int32_t w = n;
-    return from_whole(quiet_env(), static_cast<uint64_t>(w < 0 ? -w : w), w < 0, p);
+    return from_whole(QuietEnv{}, static_cast<uint64_t>(w < 0 ? -w : w), w < 0, p);
 }
 
 // floor of a float of precision p, same type: the magnitude rounded down for positive
@@ -35,17 +34,21 @@ Value floor_float(const Value& v, Prec p) {
     } else {
         whole = (k >= 64 ? 0 : (m - 1) >> k) + 1;
     }
-    return from_whole(quiet_env(), whole, u.neg, p);
+    return from_whole(QuietEnv{}, whole, u.neg, p);
 }
 
 Value keep_string(NumEnv&, const Value& v) {
     if (!v.is_string()) raise_error(err::type_mismatch);
     return v;
 }
-Value to_integer_env(NumEnv&, const Value& v) { return to_integer(v); }
-Value to_double_env(NumEnv&, const Value& v) { return to_double(v); }
+Value to_integer_env(NumEnv&, const Value& v) {
+    return to_integer(v);
+}
+Value to_double_env(NumEnv&, const Value& v) {
+    return to_double(v);
+}
 
-} // namespace
+}  // namespace
 
 int sign_of(const Value& v) {
     require_number(v);
@@ -59,10 +62,14 @@ int sign_of(const Value& v) {
 
 Value to_single(NumEnv& env, const Value& v) {
     switch (v.type) {
-    case ValType::Integer: return integer_to(v.int_value(), Prec::Single);
-    case ValType::Double: return double_to_single(env, v);
-    case ValType::Single: return Value::single_bytes(v.b[4], v.b[5], v.b[6], v.b[7]);
-    case ValType::String: break;
+    case ValType::Integer:
+        return integer_to(v.int_value(), Prec::Single);
+    case ValType::Double:
+        return double_to_single(env, v);
+    case ValType::Single:
+        return Value::single_bytes(v.b[4], v.b[5], v.b[6], v.b[7]);
+    case ValType::String:
+        break;
     }
     raise_error(err::type_mismatch);
 }
@@ -86,7 +93,7 @@ int16_t cint(const Value& v) {
     if (is_zero(v)) return 0;
     if (v.b[7] > 0x90) raise_error(err::overflow);
     Value magnitude = Value::single_bytes(v.b[4], v.b[5], v.b[6] & 0x7F, v.b[7]);
-    Value sum = single_add(quiet_env(), magnitude, sng(0x00, 0x00, 0x00, 0x80));
+    Value sum = single_add(QuietEnv{}, magnitude, sng(0x00, 0x00, 0x00, 0x80));
     uint64_t whole = magnitude_floor(unpack(sum), Prec::Single);
     bool neg = v.negative_float();
     if (whole >= 32768) {
@@ -96,22 +103,26 @@ int16_t cint(const Value& v) {
     return static_cast<int16_t>(neg ? -static_cast<int32_t>(whole) : static_cast<int32_t>(whole));
 }
 
-Value to_integer(const Value& v) { return Value::integer(cint(v)); }
+Value to_integer(const Value& v) {
+    return Value::integer(cint(v));
+}
 
 Value convert_to(NumEnv& env, const Value& v, ValType target) {
     // Indexed by the type code's low three bits: 0 double, 2 integer, 3 string, 4 single.
     using Convert = Value (*)(NumEnv&, const Value&);
-    static constexpr Convert by_code[8] = {to_double_env, nullptr,    to_integer_env,
-                                           keep_string,   to_single, nullptr, nullptr, nullptr};
+    static constexpr Convert by_code[8] = {to_double_env, nullptr, to_integer_env, keep_string,
+                                           to_single,     nullptr, nullptr,        nullptr};
     if (target != ValType::String) require_number(v);
     return by_code[static_cast<uint8_t>(target) & 7](env, v);
 }
 
 Value single_from_unsigned(uint16_t n) {
-    return from_whole(quiet_env(), n, false, Prec::Single);
+    return from_whole(QuietEnv{}, n, false, Prec::Single);
 }
 
-Value single_from_signed_byte(int8_t n) { return integer_to(n, Prec::Single); }
+Value single_from_signed_byte(int8_t n) {
+    return integer_to(n, Prec::Single);
+}
 
 int32_t float_to_int24(const Value& v) {
     require_number(v);
@@ -145,7 +156,9 @@ Value num_fix(const Value& v) {
     return flip_sign(num_int(flip_sign(v)));
 }
 
-Value num_sgn(const Value& v) { return Value::integer(static_cast<int16_t>(sign_of(v))); }
+Value num_sgn(const Value& v) {
+    return Value::integer(static_cast<int16_t>(sign_of(v)));
+}
 
 Value num_abs(const Value& v) {
     require_number(v);
@@ -165,4 +178,4 @@ Value num_neg(const Value& v) {
     return Value::integer(static_cast<int16_t>(-n));
 }
 
-} // namespace basic
+}  // namespace basic

@@ -10,18 +10,28 @@ using namespace fp;
 
 namespace {
 
-constexpr uint8_t log2_e[8] = {0xF1, 0x17, 0x5C, 0x29, 0x3B, 0xAA, 0x38, 0x81};  // 1.4426950408889634
-constexpr uint8_t half_pi[8] = {0xC2, 0x68, 0x21, 0xA2, 0xDA, 0x0F, 0x49, 0x81};  // 1.5707963267948966
-constexpr uint8_t sixth_pi[8] = {0x2C, 0x9B, 0x6B, 0xC1, 0x91, 0x0A, 0x06, 0x80};  // 0.52359877559829887
-constexpr uint8_t sqrt3[8] = {0x54, 0x65, 0xC2, 0x42, 0xD7, 0xB3, 0x5D, 0x81};  // 1.7320508075688773
-constexpr uint8_t sqrt3_minus_1[8] = {0xA7, 0xCA, 0x84, 0x85, 0xAE, 0x67, 0x3B, 0x80};  // 0.73205080756887729
-constexpr uint8_t tan_15[8] = {0xB2, 0x6A, 0xF6, 0xF4, 0xA2, 0x30, 0x09, 0x7F};  // 0.26794919243112271
-constexpr uint8_t half_sqrt2[8] = {0x65, 0xDE, 0xF9, 0x33, 0xF3, 0x04, 0x35, 0x80};  // 0.70710678118654752
-constexpr uint8_t inv_pi[8] = {0x15, 0x44, 0x4E, 0x6E, 0x83, 0xF9, 0x22, 0x7F};  // 0.31830988618379067
+constexpr uint8_t log2_e[8] = {0xF1, 0x17, 0x5C, 0x29,
+                               0x3B, 0xAA, 0x38, 0x81};  // 1.4426950408889634
+constexpr uint8_t half_pi[8] = {0xC2, 0x68, 0x21, 0xA2,
+                                0xDA, 0x0F, 0x49, 0x81};  // 1.5707963267948966
+constexpr uint8_t sixth_pi[8] = {0x2C, 0x9B, 0x6B, 0xC1,
+                                 0x91, 0x0A, 0x06, 0x80};  // 0.52359877559829887
+constexpr uint8_t sqrt3[8] = {0x54, 0x65, 0xC2, 0x42,
+                              0xD7, 0xB3, 0x5D, 0x81};  // 1.7320508075688773
+constexpr uint8_t sqrt3_minus_1[8] = {0xA7, 0xCA, 0x84, 0x85,
+                                      0xAE, 0x67, 0x3B, 0x80};  // 0.73205080756887729
+constexpr uint8_t tan_15[8] = {0xB2, 0x6A, 0xF6, 0xF4,
+                               0xA2, 0x30, 0x09, 0x7F};  // 0.26794919243112271
+constexpr uint8_t half_sqrt2[8] = {0x65, 0xDE, 0xF9, 0x33,
+                                   0xF3, 0x04, 0x35, 0x80};  // 0.70710678118654752
+constexpr uint8_t inv_pi[8] = {0x15, 0x44, 0x4E, 0x6E,
+                               0x83, 0xF9, 0x22, 0x7F};                      // 0.31830988618379067
 constexpr uint8_t c1[8] = {0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 0x31, 0x80};  // 0.693359375
-constexpr uint8_t c2[8] = {0x2B, 0x65, 0x08, 0xE3, 0x82, 0x80, 0xDE, 0x74};  // -0.0002121944400546905
+constexpr uint8_t c2[8] = {0x2B, 0x65, 0x08, 0xE3,
+                           0x82, 0x80, 0xDE, 0x74};  // -0.0002121944400546905
 constexpr uint8_t pi_c1[8] = {0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x49, 0x82};  // 3.1416015625
-constexpr uint8_t pi_c2[8] = {0xF0, 0x2C, 0xF7, 0x5C, 0x7A, 0x77, 0x95, 0x70};  // -8.908910206761538e-6
+constexpr uint8_t pi_c2[8] = {0xF0, 0x2C, 0xF7, 0x5C,
+                              0x7A, 0x77, 0x95, 0x70};  // -8.908910206761538e-6
 
 constexpr uint8_t atn_coeffs[][8] = {
     {0x3A, 0xD3, 0xE0, 0xB5, 0x85, 0x1D, 0xA2, 0x7C},  // -0.03957893591546196
@@ -66,25 +76,30 @@ constexpr uint8_t sin_r[][8] = {
     {0xA6, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0x7E},  // -0.16666666666666665
 };
 
-Value d(const uint8_t (&b)[8]) { return Value::double_bytes(b); }
-Value d_half() { return d({0, 0, 0, 0, 0, 0, 0, 0x80}); }
-Value d_one() { return d({0, 0, 0, 0, 0, 0, 0, 0x81}); }
+Value d(const uint8_t (&b)[8]) {
+    return Value::double_bytes(b);
+}
+Value d_half() {
+    return d({0, 0, 0, 0, 0, 0, 0, 0x80});
+}
+Value d_one() {
+    return d({0, 0, 0, 0, 0, 0, 0, 0x81});
+}
 Value d_int(int32_t n) {
     NumEnv quiet;
     return from_whole(quiet, static_cast<uint64_t>(n < 0 ? -int64_t{n} : n), n < 0, Prec::Double);
 }
 
 // Horner's rule over a table, highest power first.
-template <size_t N>
-Value horner(NumEnv& env, const uint8_t (&table)[N][8], const Value& u) {
+template <size_t N> Value horner(NumEnv& env, const uint8_t (&table)[N][8], const Value& u) {
     Value r = d(table[0]);
-    for (size_t k = 1; k < N; ++k) r = double_add(env, double_mul(env, r, u), d(table[k]));
+    for (size_t k = 1; k < N; ++k)
+        r = double_add(env, double_mul(env, r, u), d(table[k]));
     return r;
 }
 
 // x + x g P(g) with g = x^2: the odd series whose first term is kept exact.
-template <size_t N>
-Value odd_series(NumEnv& env, const uint8_t (&table)[N][8], const Value& x) {
+template <size_t N> Value odd_series(NumEnv& env, const uint8_t (&table)[N][8], const Value& x) {
     Value g = double_mul(env, x, x);
     return double_add(env, x, double_mul(env, x, double_mul(env, g, horner(env, table, g))));
 }
@@ -100,9 +115,13 @@ bool is_odd_whole(const Value& whole) {
     return u.exp != 0 && k >= 0 && k < 56 && ((u.m >> (8 + k)) & 1);
 }
 
-bool is_whole_double(const Value& v) { return double_compare(num_int(v), v) == 0; }
+bool is_whole_double(const Value& v) {
+    return double_compare(num_int(v), v) == 0;
+}
 
-Value nearest_whole(NumEnv& env, const Value& t) { return num_int(double_add(env, t, d_half())); }
+Value nearest_whole(NumEnv& env, const Value& t) {
+    return num_int(double_add(env, t, d_half()));
+}
 
 // sin or cos through x = n pi + r (cos: (n - 1/2) pi + r), |r| <= pi/2, sign by n's parity.
 Value sine_of(NumEnv& env, const Value& arg, bool cosine) {
@@ -146,7 +165,7 @@ Value power_double(NumEnv& env, const Value& x, const Value& y) {
     return x.negative_float() && is_odd_whole(y) ? flip_sign(r) : r;
 }
 
-} // namespace
+}  // namespace
 
 Value dbl_sqr(NumEnv& env, const Value& arg) {
     Value x = to_double(arg);
@@ -155,7 +174,8 @@ Value dbl_sqr(NumEnv& env, const Value& arg) {
     uint8_t e = x.b[7];
     Value y = with_exponent(x, static_cast<uint8_t>(0x80 + (e & 1)));
     Value r = y;
-    for (int i = 0; i < 5; ++i) r = halve(double_add(env, double_div(env, y, r), r));
+    for (int i = 0; i < 5; ++i)
+        r = halve(double_add(env, double_div(env, y, r), r));
     return with_exponent(r, static_cast<uint8_t>(r.b[7] + (e >> 1) - 64));
 }
 
@@ -193,8 +213,8 @@ Value dbl_exp(NumEnv& env, const Value& arg) {
     if (t.b[7] <= 128 - 57) return d_one();
     int n = cint(t);
     Value xn = d_int(n);
-    Value g = double_sub(env, double_sub(env, x, double_mul(env, xn, d(c1))),
-                         double_mul(env, xn, d(c2)));
+    Value g =
+        double_sub(env, double_sub(env, x, double_mul(env, xn, d(c1))), double_mul(env, xn, d(c2)));
     Value z = double_mul(env, g, g);
     Value gp = double_mul(env, g, horner(env, exp_p, z));
     Value q = double_add(env, double_mul(env, horner(env, exp_q, z), z), d_half());
@@ -205,8 +225,12 @@ Value dbl_exp(NumEnv& env, const Value& arg) {
     return with_exponent(r, static_cast<uint8_t>(e));
 }
 
-Value dbl_sin(NumEnv& env, const Value& x) { return sine_of(env, to_double(x), false); }
-Value dbl_cos(NumEnv& env, const Value& x) { return sine_of(env, to_double(x), true); }
+Value dbl_sin(NumEnv& env, const Value& x) {
+    return sine_of(env, to_double(x), false);
+}
+Value dbl_cos(NumEnv& env, const Value& x) {
+    return sine_of(env, to_double(x), true);
+}
 
 Value dbl_tan(NumEnv& env, const Value& arg) {
     Value x = to_double(arg);
@@ -241,4 +265,4 @@ Value dbl_power(NumEnv& env, const Value& x, const Value& y) {
     return r;
 }
 
-} // namespace basic
+}  // namespace basic

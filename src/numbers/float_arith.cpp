@@ -64,7 +64,7 @@ int compare_float(const Value& a, const Value& b, int first) {
     return na ? -order : order;
 }
 
-} // namespace
+}  // namespace
 
 Value single_add(NumEnv& env, const Value& a, const Value& b) {
     return add_float(env, a, b, Prec::Single);
@@ -110,7 +110,9 @@ Value single_div(NumEnv& env, const Value& a, const Value& b) {
     return round_pack(env, r, Prec::Single);
 }
 
-int single_compare(const Value& a, const Value& b) { return compare_float(a, b, 4); }
+int single_compare(const Value& a, const Value& b) {
+    return compare_float(a, b, 4);
+}
 
 Value double_add(NumEnv& env, const Value& a, const Value& b) {
     return add_float(env, a, b, Prec::Double);
@@ -158,6 +160,8 @@ Value double_div(NumEnv& env, const Value& a, const Value& b) {
     return round_pack(env, r, Prec::Double);
 }
 
-int double_compare(const Value& a, const Value& b) { return compare_float(a, b, 0); }
+int double_compare(const Value& a, const Value& b) {
+    return compare_float(a, b, 0);
+}
 
-} // namespace basic::fp
+}  // namespace basic::fp

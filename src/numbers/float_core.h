@@ -27,7 +27,9 @@ constexpr int double_bias_int = 0xB8;  // the same for a 56-bit one
 inline Prec prec_of(const Value& v) {
     return v.type == ValType::Double ? Prec::Double : Prec::Single;
 }
-inline bool is_zero(const Value& v) { return v.b[7] == 0; }
+inline bool is_zero(const Value& v) {
+    return v.b[7] == 0;
+}
 
 // Unpacks a single or double (the type of `v`); zero gives m = 0, exp = 0.
 Unpacked unpack(const Value& v);
@@ -84,7 +86,9 @@ int double_compare(const Value& a, const Value& b);
 inline Value sng(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3) {
     return Value::single_bytes(b0, b1, b2, b3);
 }
-inline Value single_one() { return sng(0x00, 0x00, 0x00, 0x81); }
+inline Value single_one() {
+    return sng(0x00, 0x00, 0x00, 0x81);
+}
 inline Value flip_sign(Value v) {
     if (v.b[7] != 0) v.b[6] ^= 0x80;
     return v;
@@ -100,4 +104,4 @@ inline void require_number(const Value& v) {
 // Powers of ten as doubles, 10^0 .. 10^38 (correctly rounded to 56 bits).
 Value power_of_ten(int k);
 
-} // namespace basic::fp
+}  // namespace basic::fp

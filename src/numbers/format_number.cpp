@@ -21,7 +21,8 @@ constexpr int8_t scale_power(int byte) {
 struct ScaleTable {
     int8_t power[256];
     constexpr ScaleTable() : power() {
-        for (int b = 0; b < 256; ++b) power[b] = scale_power(b);
+        for (int b = 0; b < 256; ++b)
+            power[b] = scale_power(b);
     }
 };
 constexpr ScaleTable scale_table;
@@ -32,7 +33,8 @@ static_assert(scale_table.power[255] == -32);
 
 uint64_t pow10(int k) {
     uint64_t r = 1;
-    while (k-- > 0) r *= 10;
+    while (k-- > 0)
+        r *= 10;
     return r;
 }
 
@@ -48,7 +50,8 @@ bool below(NumEnv& env, const Value& s, int k) {
 }
 
 void put_text(NumText& t, const char* s) {
-    while (*s) put(t, *s++);
+    while (*s)
+        put(t, *s++);
 }
 
 NumText format_integer(int16_t n) {
@@ -62,21 +65,27 @@ NumText format_integer(int16_t n) {
 // zeros and a bare point dropped.
 void put_fixed(NumText& t, const char* digits, int count, int e) {
     int whole = count + e;
-    for (int i = 0; i < whole; ++i) put(t, digits[i]);
+    for (int i = 0; i < whole; ++i)
+        put(t, digits[i]);
     int last = count;
-    while (last > (whole > 0 ? whole : 0) && digits[last - 1] == '0') --last;
+    while (last > (whole > 0 ? whole : 0) && digits[last - 1] == '0')
+        --last;
     if (last <= whole) return;
     put(t, '.');
-    for (int i = whole; i < 0; ++i) put(t, '0');
-    for (int i = whole > 0 ? whole : 0; i < last; ++i) put(t, digits[i]);
+    for (int i = whole; i < 0; ++i)
+        put(t, '0');
+    for (int i = whole > 0 ? whole : 0; i < last; ++i)
+        put(t, digits[i]);
 }
 
 void put_exponential(NumText& t, const char* digits, int count, int exponent, char letter) {
     put(t, digits[0]);
     int last = count;
-    while (last > 1 && digits[last - 1] == '0') --last;
+    while (last > 1 && digits[last - 1] == '0')
+        --last;
     if (last > 1) put(t, '.');
-    for (int i = 1; i < last; ++i) put(t, digits[i]);
+    for (int i = 1; i < last; ++i)
+        put(t, digits[i]);
     put(t, letter);
     put(t, exponent < 0 ? '-' : '+');
     put_digits(t, static_cast<uint64_t>(exponent < 0 ? -exponent : exponent), 2);
@@ -88,7 +97,8 @@ bool fixed_notation(const char* digits, int count, int e) {
     if (e > 0) return false;
     if (e >= -count) return true;
     int last = count;
-    while (last > 1 && digits[last - 1] == '0') --last;
+    while (last > 1 && digits[last - 1] == '0')
+        --last;
     return (-e - count) + last <= count;
 }
 
@@ -102,7 +112,8 @@ NumText format_float(NumEnv& env, const Value& v) {
         ++sc.e;
     }
     char digits[20];
-    for (int i = sc.precision - 1; i >= 0; --i, n /= 10) digits[i] = static_cast<char>('0' + n % 10);
+    for (int i = sc.precision - 1; i >= 0; --i, n /= 10)
+        digits[i] = static_cast<char>('0' + n % 10);
     if (fixed_notation(digits, sc.precision, sc.e)) {
         put_fixed(t, digits, sc.precision, sc.e);
     } else {
@@ -121,11 +132,12 @@ NumText format_radix(NumEnv& env, const Value& v, int bits_per_digit) {
         n = static_cast<uint16_t>(n >> bits_per_digit);
     } while (n != 0);
     NumText t;
-    while (count > 0) put(t, digits[--count]);
+    while (count > 0)
+        put(t, digits[--count]);
     return t;
 }
 
-} // namespace
+}  // namespace
 
 namespace fp {
 
@@ -144,10 +156,13 @@ int digit_count(uint64_t n) {
 
 void put_digits(NumText& t, uint64_t n, int min_digits) {
     int count = digit_count(n);
-    for (int i = count; i < min_digits; ++i) put(t, '0');
+    for (int i = count; i < min_digits; ++i)
+        put(t, '0');
     char buf[20];
-    for (int i = count - 1; i >= 0; --i, n /= 10) buf[i] = static_cast<char>('0' + n % 10);
-    for (int i = 0; i < count; ++i) put(t, buf[i]);
+    for (int i = count - 1; i >= 0; --i, n /= 10)
+        buf[i] = static_cast<char>('0' + n % 10);
+    for (int i = 0; i < count; ++i)
+        put(t, buf[i]);
 }
 
 Scaled scale_to_digits(NumEnv& env, const Value& magnitude) {
@@ -189,7 +204,7 @@ uint64_t round_scaled(const Value& s, int drop) {
     return static_cast<uint64_t>(q);
 }
 
-} // namespace fp
+}  // namespace fp
 
 NumText format_number(NumEnv& env, const Value& v) {
     require_number(v);
@@ -206,9 +221,13 @@ NumText format_number(NumEnv& env, const Value& v) {
     return format_float(env, v);
 }
 
-NumText format_hex(NumEnv& env, const Value& v) { return format_radix(env, v, 4); }
+NumText format_hex(NumEnv& env, const Value& v) {
+    return format_radix(env, v, 4);
+}
 
 // Six octal digits: the first of one bit, then five of three bits.
-NumText format_oct(NumEnv& env, const Value& v) { return format_radix(env, v, 3); }
+NumText format_oct(NumEnv& env, const Value& v) {
+    return format_radix(env, v, 3);
+}
 
-} // namespace basic
+}  // namespace basic

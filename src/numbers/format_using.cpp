@@ -25,7 +25,8 @@ Digits digits_of(uint64_t n, int exponent) {
         buf[count++] = static_cast<char>('0' + n % 10);
         n /= 10;
     } while (n != 0);
-    while (count > 0) g.d[g.count++] = buf[--count];
+    while (count > 0)
+        g.d[g.count++] = buf[--count];
     g.exponent = exponent;
     return g;
 }
@@ -65,13 +66,16 @@ struct Field {
         if (negative) return '-';
         return has(using_flag::plus) ? '+' : ' ';
     }
-    bool leading_sign_shown() const { return !has(using_flag::trailing_sign) && sign_char() != ' '; }
+    bool leading_sign_shown() const {
+        return !has(using_flag::trailing_sign) && sign_char() != ' ';
+    }
 };
 
 void put_fraction(NumText& t, const Field& f, const char* digits) {
     if (f.after == 0) return;
     put(t, '.');
-    for (int i = 0; i < f.fraction_digits(); ++i) put(t, digits[i]);
+    for (int i = 0; i < f.fraction_digits(); ++i)
+        put(t, digits[i]);
 }
 
 void put_trailing_sign(NumText& t, const Field& f) {
@@ -99,7 +103,8 @@ int whole_width(const Field& f, int count) {
 
 NumText fixed_field(NumEnv& env, const Field& f, const Value& magnitude) {
     Digits g;
-    if (!is_zero(magnitude)) g = round_at_place(scale_to_digits(env, magnitude), -f.fraction_digits());
+    if (!is_zero(magnitude))
+        g = round_at_place(scale_to_digits(env, magnitude), -f.fraction_digits());
     char fraction[48];
     int whole = g.count - f.fraction_digits();
     for (int i = 0; i < f.fraction_digits(); ++i) {
@@ -116,7 +121,8 @@ NumText fixed_field(NumEnv& env, const Field& f, const Value& magnitude) {
     if (!fits) put(t, '%');
     char fill = f.has(using_flag::asterisks) ? '*' : ' ';
     int pad = fits ? f.before - need - (zero_before_point ? 1 : 0) : 0;
-    for (int i = 0; i < pad; ++i) put(t, fill);
+    for (int i = 0; i < pad; ++i)
+        put(t, fill);
     if (f.leading_sign_shown()) put(t, f.sign_char());
     if (f.has(using_flag::dollar)) put(t, '$');
     if (zero_before_point) put(t, '0');
@@ -129,8 +135,8 @@ NumText fixed_field(NumEnv& env, const Field& f, const Value& magnitude) {
 // The digit positions before and after the point hold the significant digits; the sign
 // takes one position before the point unless it trails.
 NumText exponential_field(NumEnv& env, const Field& f, const Value& magnitude) {
-    int lead = f.before - (f.has(using_flag::trailing_sign) ? 0 : 1) -
-               (f.has(using_flag::dollar) ? 1 : 0);
+    int lead =
+        f.before - (f.has(using_flag::trailing_sign) ? 0 : 1) - (f.has(using_flag::dollar) ? 1 : 0);
     if (lead < 0) lead = 0;
     if (lead == 0 && f.fraction_digits() == 0) lead = 1;
     int significant = lead + f.fraction_digits();
@@ -140,12 +146,14 @@ NumText exponential_field(NumEnv& env, const Field& f, const Value& magnitude) {
         g = round_significant(scale_to_digits(env, magnitude), significant);
         exponent = g.exponent + g.count - lead;
     } else {
-        for (g.count = 0; g.count < significant; ++g.count) g.d[g.count] = '0';
+        for (g.count = 0; g.count < significant; ++g.count)
+            g.d[g.count] = '0';
     }
     NumText t;
     if (!f.has(using_flag::trailing_sign)) put(t, f.sign_char());
     if (f.has(using_flag::dollar)) put(t, '$');
-    for (int i = 0; i < lead; ++i) put(t, g.d[i]);
+    for (int i = 0; i < lead; ++i)
+        put(t, g.d[i]);
     put_fraction(t, f, g.d + lead);
     put(t, f.is_double ? 'D' : 'E');
     put(t, exponent < 0 ? '-' : '+');
@@ -159,7 +167,7 @@ bool too_large_for_fixed(NumEnv& env, const Value& magnitude) {
     return compare_numbers(env, magnitude, to_double(power_of_ten(16))) >= 0;
 }
 
-} // namespace
+}  // namespace
 
 NumText format_using(NumEnv& env, const Value& v, uint8_t flags, uint8_t before, uint8_t after) {
     require_number(v);
@@ -172,10 +180,11 @@ NumText format_using(NumEnv& env, const Value& v, uint8_t flags, uint8_t before,
         NumText free = format_number(env, v);
         NumText t;
         put(t, '%');
-        for (int i = 0; i < free.length; ++i) put(t, free.text[i]);
+        for (int i = 0; i < free.length; ++i)
+            put(t, free.text[i]);
         return t;
     }
     return fixed_field(env, f, magnitude);
 }
 
-} // namespace basic
+}  // namespace basic

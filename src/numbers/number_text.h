@@ -25,4 +25,4 @@ void put(NumText& t, char c);
 void put_digits(NumText& t, uint64_t n, int min_digits);
 int digit_count(uint64_t n);
 
-} // namespace basic::fp
+}  // namespace basic::fp

@@ -47,7 +47,8 @@ struct Value {
     // A double from its eight stored bytes.
     static Value double_bytes(const uint8_t* p) {
         Value r;
-        for (int i = 0; i < 8; ++i) r.b[i] = p[i];
+        for (int i = 0; i < 8; ++i)
+            r.b[i] = p[i];
         r.type = ValType::Double;
         return r;
     }
@@ -58,7 +59,8 @@ struct Value {
         r.type = t;
         int n = static_cast<int>(t);
         uint8_t* dst = r.stored();
-        for (int i = 0; i < n; ++i) dst[i] = p[i];
+        for (int i = 0; i < n; ++i)
+            dst[i] = p[i];
         return r;
     }
     // The first stored byte: offset 0 for a double, 4 for the other types.
@@ -67,12 +69,13 @@ struct Value {
     // Writes the type's 2, 4 or 8 stored bytes (numeric types only).
     void store_bytes(uint8_t* out) const {
         int n = static_cast<int>(type);
-        for (int i = 0; i < n; ++i) out[i] = stored()[i];
+        for (int i = 0; i < n; ++i)
+            out[i] = stored()[i];
     }
 
     int16_t int_value() const { return static_cast<int16_t>(b[4] | (b[5] << 8)); }
     uint16_t descriptor() const { return static_cast<uint16_t>(b[4] | (b[5] << 8)); }
-    uint8_t exponent() const { return b[7]; }                // floats: 0 means zero
+    uint8_t exponent() const { return b[7]; }  // floats: 0 means zero
     bool negative_float() const { return (b[6] & 0x80) != 0; }
     bool is_string() const { return type == ValType::String; }
     bool is_numeric() const { return type != ValType::String; }
@@ -102,7 +105,7 @@ int16_t cint(const Value& v);                  // the same, as a plain number
 // Converts to the given type code (assignment, DEF FN results, READ/INPUT, FOR); a string
 // target requires a string (error 13), a numeric target a number (error 13).
 Value convert_to(NumEnv& env, const Value& v, ValType target);
-Value single_from_unsigned(uint16_t n);      // 0..65535 exactly (ERL, VARPTR, line numbers)
+Value single_from_unsigned(uint16_t n);  // 0..65535 exactly (ERL, VARPTR, line numbers)
 Value single_from_signed_byte(int8_t n);
 // floor(x) of a single (a double is first cut to its single view) as a 24-bit two's-complement
 // number; meaningful for |x| < 2^23, callers check the range first.
@@ -113,11 +116,11 @@ uint16_t to_unsigned16(NumEnv& env, const Value& v);
 
 // Built-in functions of the conversion family; each keeps or sets the result type as BASIC
 // defines it and raises error 13 for a string.
-Value num_int(const Value& v);   // INT: floor, same type
-Value num_fix(const Value& v);   // FIX: toward zero, same type
-Value num_sgn(const Value& v);   // SGN: integer -1/0/1
-Value num_abs(const Value& v);   // ABS: ABS(-32768%) is the single 32768
-Value num_neg(const Value& v);   // unary minus: -(-32768%) is the single 32768
+Value num_int(const Value& v);  // INT: floor, same type
+Value num_fix(const Value& v);  // FIX: toward zero, same type
+Value num_sgn(const Value& v);  // SGN: integer -1/0/1
+Value num_abs(const Value& v);  // ABS: ABS(-32768%) is the single 32768
+Value num_neg(const Value& v);  // unary minus: -(-32768%) is the single 32768
 
 // ---- Arithmetic and comparison -------------------------------------------------------------
 
@@ -144,7 +147,7 @@ constexpr uint8_t plus = 0xE9, minus = 0xEA, times = 0xEB, divide = 0xEC, power 
 constexpr uint8_t and_ = 0xEE, or_ = 0xEF, xor_ = 0xF0, eqv = 0xF1, imp = 0xF2;
 constexpr uint8_t mod = 0xF3, int_divide = 0xF4;
 constexpr uint8_t first = plus, last = int_divide;
-} // namespace op
+}  // namespace op
 // Binding strength of the binary operators 0xE9..0xF4, in token order.
 constexpr uint8_t binary_precedence[] = {
     0x79, 0x79, 0x7C, 0x7C, 0x7F,  // + - * / ^
@@ -203,7 +206,7 @@ constexpr uint8_t dollar = 0x10;
 constexpr uint8_t plus = 0x08;
 constexpr uint8_t trailing_sign = 0x04;
 constexpr uint8_t exponential = 0x01;
-} // namespace using_flag
+}  // namespace using_flag
 
 // PRINT USING numeric field: `before` counts the positions left of the point (digits, commas,
 // "$$"/"**" and a leading '+'), `after` the point and the digits after it.  The caller checks
@@ -250,4 +253,4 @@ Value dbl_atn(NumEnv& env, const Value& x);
 // non-whole exponent error 5; whole exponents below 65536 by binary powers.
 Value dbl_power(NumEnv& env, const Value& x, const Value& y);
 
-} // namespace basic
+}  // namespace basic

@@ -27,8 +27,7 @@ Promoted promote(NumEnv& env, const Value& l, const Value& r) {
     require_number(l);
     require_number(r);
     if (l.type == r.type) return {l, r};
-    if (l.type == ValType::Double || r.type == ValType::Double)
-        return {to_double(l), to_double(r)};
+    if (l.type == ValType::Double || r.type == ValType::Double) return {to_double(l), to_double(r)};
     return {to_single(env, l), to_single(env, r)};
 }
 
@@ -68,9 +67,12 @@ constexpr Binary double_ops[] = {double_add, double_sub, double_mul, double_div}
 Value arithmetic(NumEnv& env, ArithIndex index, const Value& l, const Value& r) {
     Promoted p = promote(env, l, r);
     switch (p.l.type) {
-    case ValType::Integer: return integer_ops[index](env, p.l, p.r);
-    case ValType::Single: return single_ops[index](env, p.l, p.r);
-    default: return double_ops[index](env, p.l, p.r);
+    case ValType::Integer:
+        return integer_ops[index](env, p.l, p.r);
+    case ValType::Single:
+        return single_ops[index](env, p.l, p.r);
+    default:
+        return double_ops[index](env, p.l, p.r);
     }
 }
 
@@ -79,7 +81,9 @@ void check_divide_fault(int16_t l, int16_t r) {
     if (l == -32768 && r == -1) raise_error(err::division_by_zero);
 }
 
-int16_t as_int(int32_t n) { return static_cast<int16_t>(n); }
+int16_t as_int(int32_t n) {
+    return static_cast<int16_t>(n);
+}
 
 Value and_op(NumEnv&, const Value& l, const Value& r) {
     return Value::integer(as_int(cint(l) & cint(r)));
@@ -99,17 +103,17 @@ Value imp_op(NumEnv&, const Value& l, const Value& r) {
 
 // Operator routines by token - 0xE9.
 constexpr Binary operator_routines[] = {
-    /* E9 + */ add_numbers,        /* EA - */ subtract_numbers,
-    /* EB * */ multiply_numbers,   /* EC / */ divide_numbers,
-    /* ED ^ */ power_numbers,      /* EE AND */ and_op,
-    /* EF OR */ or_op,             /* F0 XOR */ xor_op,
-    /* F1 EQV */ eqv_op,           /* F2 IMP */ imp_op,
-    /* F3 MOD */ mod_numbers,      /* F4 \ */ int_divide_numbers,
+    /* E9 + */ add_numbers,      /* EA - */ subtract_numbers,
+    /* EB * */ multiply_numbers, /* EC / */ divide_numbers,
+    /* ED ^ */ power_numbers,    /* EE AND */ and_op,
+    /* EF OR */ or_op,           /* F0 XOR */ xor_op,
+    /* F1 EQV */ eqv_op,         /* F2 IMP */ imp_op,
+    /* F3 MOD */ mod_numbers,    /* F4 \ */ int_divide_numbers,
 };
 static_assert(std::size(operator_routines) == op::last - op::first + 1);
 static_assert(std::size(binary_precedence) == op::last - op::first + 1);
 
-} // namespace
+}  // namespace
 
 Value add_numbers(NumEnv& env, const Value& l, const Value& r) {
     return arithmetic(env, add_op, l, r);
@@ -131,8 +135,10 @@ int compare_numbers(NumEnv& env, const Value& l, const Value& r) {
         int16_t a = p.l.int_value(), b = p.r.int_value();
         return a < b ? -1 : a > b ? 1 : 0;
     }
-    case ValType::Single: return single_compare(p.l, p.r);
-    default: return double_compare(p.l, p.r);
+    case ValType::Single:
+        return single_compare(p.l, p.r);
+    default:
+        return double_compare(p.l, p.r);
     }
 }
 
@@ -159,11 +165,13 @@ Value mod_numbers(NumEnv& env, const Value& l, const Value& r) {
     return Value::integer(as_int(a % d));
 }
 
-Value num_not(const Value& v) { return Value::integer(as_int(~cint(v))); }
+Value num_not(const Value& v) {
+    return Value::integer(as_int(~cint(v)));
+}
 
 Value apply_operator(NumEnv& env, uint8_t token, const Value& l, const Value& r) {
     if (token < op::first || token > op::last) raise_error(err::syntax);
     return operator_routines[token - op::first](env, l, r);
 }
 
-} // namespace basic
+}  // namespace basic

@@ -11,9 +11,15 @@ using namespace fp;
 
 namespace {
 
-bool is_blank(uint8_t c) { return c == ' ' || c == '\t' || c == '\n'; }
-bool is_digit(uint8_t c) { return c >= '0' && c <= '9'; }
-uint8_t upper(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c; }
+bool is_blank(uint8_t c) {
+    return c == ' ' || c == '\t' || c == '\n';
+}
+bool is_digit(uint8_t c) {
+    return c >= '0' && c <= '9';
+}
+uint8_t upper(uint8_t c) {
+    return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c;
+}
 
 // The program-text reader as the parser sees it: blanks, TABs and line feeds are passed
 // over, and ':' or 0 ends the text.  `end` is just past the last character taken.
@@ -23,7 +29,8 @@ struct Reader {
 
     const uint8_t* significant() const {
         const uint8_t* q = p;
-        while (is_blank(*q)) ++q;
+        while (is_blank(*q))
+            ++q;
         return q;
     }
     uint8_t peek() const {
@@ -34,7 +41,8 @@ struct Reader {
         const uint8_t* q = significant();
         if (*q == 0) return 0;
         ++q;
-        while (is_blank(*q)) ++q;
+        while (is_blank(*q))
+            ++q;
         return *q == ':' ? 0 : *q;
     }
     void take() {
@@ -105,8 +113,10 @@ void read_mantissa(NumEnv& env, Reader& r, Number& n) {
         } else if (c == 'E' || c == 'D') {
             uint8_t next = upper(r.peek_after());
             if (c == 'E' && (next == 'L' || next == 'Q')) return;  // ELSE, EQV follow
-            if (c == 'D') n.v = to_double(n.v);
-            else if (n.v.type != ValType::Double) n.v = to_single(env, n.v);
+            if (c == 'D')
+                n.v = to_double(n.v);
+            else if (n.v.type != ValType::Double)
+                n.v = to_single(env, n.v);
             r.take();
             read_exponent(r, n);
             read_suffix(env, r, n);
@@ -140,12 +150,12 @@ Value scale(NumEnv& env, const Value& v, int k) {
 Value apply_sign(const Value& v, bool negative) {
     if (!negative) return v;
     Value r = num_neg(v);
-    bool minus_32768 = r.type == ValType::Single && r.b[4] == 0 && r.b[5] == 0 &&
-                       r.b[6] == 0x80 && r.b[7] == 0x90;
+    bool minus_32768 =
+        r.type == ValType::Single && r.b[4] == 0 && r.b[5] == 0 && r.b[6] == 0x80 && r.b[7] == 0x90;
     return minus_32768 ? Value::integer(-32768) : r;
 }
 
-} // namespace
+}  // namespace
 
 ParseResult parse_number(NumEnv& env, const uint8_t* text, ParseMode mode) {
     Reader r{text, text};
@@ -206,4 +216,4 @@ Value val_of_bytes(NumEnv& env, const uint8_t* s, size_t length) {
     return parse_number(env, text, ParseMode::Double).value;
 }
 
-} // namespace basic
+}  // namespace basic

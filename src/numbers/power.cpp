@@ -19,7 +19,9 @@ Value binary_power(NumEnv& env, Value x, int32_t n) {
     }
 }
 
-bool is_whole(const Value& v) { return single_compare(num_int(v), v) == 0; }
+bool is_whole(const Value& v) {
+    return single_compare(num_int(v), v) == 0;
+}
 
 Value power_of_positive_exponent(NumEnv& env, const Value& x, const Value& y) {
     bool whole = is_whole(y);
@@ -43,7 +45,7 @@ Value power_single(NumEnv& env, const Value& x, const Value& y) {
     return y.negative_float() ? single_div(env, single_one(), r) : r;
 }
 
-} // namespace
+}  // namespace
 
 Value power_numbers(NumEnv& env, const Value& x, const Value& y) {
     Value sx = to_single(env, x), sy = to_single(env, y);
@@ -53,4 +55,4 @@ Value power_numbers(NumEnv& env, const Value& x, const Value& y) {
     return r;
 }
 
-} // namespace basic
+}  // namespace basic

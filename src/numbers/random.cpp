@@ -17,10 +17,13 @@ uint32_t seed_of(const NumEnv& env) {
 }
 
 void set_seed(NumEnv& env, uint32_t s) {
-    for (int i = 0; i < 3; ++i) env.seed[i] = static_cast<uint8_t>(s >> (8 * i));
+    for (int i = 0; i < 3; ++i)
+        env.seed[i] = static_cast<uint8_t>(s >> (8 * i));
 }
 
-void step(NumEnv& env) { set_seed(env, (seed_of(env) * multiplier + increment) & 0xFFFFFF); }
+void step(NumEnv& env) {
+    set_seed(env, (seed_of(env) * multiplier + increment) & 0xFFFFFF);
+}
 
 // seed / 2^24 as a single, exact.
 Value seed_value(NumEnv& env) {
@@ -28,7 +31,7 @@ Value seed_value(NumEnv& env) {
     return normalise_pack(env, u, Prec::Single);
 }
 
-} // namespace
+}  // namespace
 
 Value num_rnd(NumEnv& env, const Value& arg) {
     Value x = to_single(env, arg);
@@ -62,7 +65,8 @@ void randomize_seed(NumEnv& env, int16_t n) {
 }
 
 void reset_random(NumEnv& env) {
-    for (int i = 0; i < 3; ++i) env.seed[i] = initial_seed[i];
+    for (int i = 0; i < 3; ++i)
+        env.seed[i] = initial_seed[i];
 }
 
-} // namespace basic
+}  // namespace basic

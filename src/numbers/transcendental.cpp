@@ -21,16 +21,24 @@ constexpr Bytes exp_coeffs[] = {{0x7C, 0x88, 0x59, 0x74}, {0xE0, 0x97, 0x26, 0x7
                                 {0xC4, 0x1D, 0x1E, 0x7A}, {0x5E, 0x50, 0x63, 0x7C},
                                 {0x1A, 0xFE, 0x75, 0x7E}, {0x18, 0x72, 0x31, 0x80},
                                 {0x00, 0x00, 0x00, 0x81}};
-constexpr Bytes log_p_coeffs[] = {{0x9A, 0xF7, 0x19, 0x83}, {0x24, 0x63, 0x43, 0x83},
-                                  {0x75, 0xCD, 0x8D, 0x84}, {0xA9, 0x7F, 0x83, 0x82}};
-constexpr Bytes log_q_coeffs[] = {{0x00, 0x00, 0x00, 0x81}, {0xE2, 0xB0, 0x4D, 0x83},
-                                  {0x0A, 0x72, 0x11, 0x83}, {0xF4, 0x04, 0x35, 0x7F}};
-constexpr Bytes sin_coeffs[] = {{0xFB, 0xD7, 0x1E, 0x86}, {0x65, 0x26, 0x99, 0x87},
-                                {0x58, 0x34, 0x23, 0x87}, {0xE1, 0x5D, 0xA5, 0x86},
+constexpr Bytes log_p_coeffs[] = {{0x9A, 0xF7, 0x19, 0x83},
+                                  {0x24, 0x63, 0x43, 0x83},
+                                  {0x75, 0xCD, 0x8D, 0x84},
+                                  {0xA9, 0x7F, 0x83, 0x82}};
+constexpr Bytes log_q_coeffs[] = {{0x00, 0x00, 0x00, 0x81},
+                                  {0xE2, 0xB0, 0x4D, 0x83},
+                                  {0x0A, 0x72, 0x11, 0x83},
+                                  {0xF4, 0x04, 0x35, 0x7F}};
+constexpr Bytes sin_coeffs[] = {{0xFB, 0xD7, 0x1E, 0x86},
+                                {0x65, 0x26, 0x99, 0x87},
+                                {0x58, 0x34, 0x23, 0x87},
+                                {0xE1, 0x5D, 0xA5, 0x86},
                                 {0xDB, 0x0F, 0x49, 0x83}};
 constexpr Bytes atn_step_coeffs[] = {{0xD7, 0xB3, 0x5D, 0x81}, {0x00, 0x00, 0x80, 0x81}};
-constexpr Bytes atn_coeffs[] = {{0x62, 0x35, 0x83, 0x7E}, {0x50, 0x24, 0x4C, 0x7E},
-                                {0x79, 0xA9, 0xAA, 0x7F}, {0x00, 0x00, 0x00, 0x81}};
+constexpr Bytes atn_coeffs[] = {{0x62, 0x35, 0x83, 0x7E},
+                                {0x50, 0x24, 0x4C, 0x7E},
+                                {0x79, 0xA9, 0xAA, 0x7F},
+                                {0x00, 0x00, 0x00, 0x81}};
 
 constexpr Poly exp_poly{exp_coeffs, 7};
 constexpr Poly log_p{log_p_coeffs, 4};
@@ -39,13 +47,27 @@ constexpr Poly sin_poly{sin_coeffs, 5};
 constexpr Poly atn_step{atn_step_coeffs, 2};
 constexpr Poly atn_poly{atn_coeffs, 4};
 
-Value constant(const Bytes& b) { return sng(b[0], b[1], b[2], b[3]); }
-Value log2_e() { return sng(0x3B, 0xAA, 0x38, 0x81); }
-Value ln_2() { return sng(0x18, 0x72, 0x31, 0x80); }
-Value half_pi() { return sng(0xDB, 0x0F, 0x49, 0x81); }
-Value sixth_pi() { return sng(0x92, 0x0A, 0x06, 0x80); }
-Value tan_15() { return sng(0xA2, 0x30, 0x09, 0x7F); }
-Value two_pi() { return sng(0xDB, 0x0F, 0x49, 0x83); }
+Value constant(const Bytes& b) {
+    return sng(b[0], b[1], b[2], b[3]);
+}
+Value log2_e() {
+    return sng(0x3B, 0xAA, 0x38, 0x81);
+}
+Value ln_2() {
+    return sng(0x18, 0x72, 0x31, 0x80);
+}
+Value half_pi() {
+    return sng(0xDB, 0x0F, 0x49, 0x81);
+}
+Value sixth_pi() {
+    return sng(0x92, 0x0A, 0x06, 0x80);
+}
+Value tan_15() {
+    return sng(0xA2, 0x30, 0x09, 0x7F);
+}
+Value two_pi() {
+    return sng(0xDB, 0x0F, 0x49, 0x83);
+}
 Value inverse_two_pi() {
     static constexpr uint8_t b[8] = {0x0B, 0x44, 0x4E, 0x6E, 0x83, 0xF9, 0x22, 0x7E};
     return Value::double_bytes(b);
@@ -57,7 +79,8 @@ Value double_of(uint8_t exponent) {  // 0.5 * 2^(exponent - 128)
 
 Value horner(NumEnv& env, Poly p, const Value& u) {
     Value r = constant(p.c[0]);
-    for (int k = 1; k < p.n; ++k) r = single_add(env, single_mul(env, r, u), constant(p.c[k]));
+    for (int k = 1; k < p.n; ++k)
+        r = single_add(env, single_mul(env, r, u), constant(p.c[k]));
     return r;
 }
 
@@ -65,7 +88,9 @@ Value odd_poly(NumEnv& env, Poly p, const Value& x) {
     return single_mul(env, horner(env, p, single_mul(env, x, x)), x);
 }
 
-Value single_arg(NumEnv& env, const Value& x) { return to_single(env, x); }
+Value single_arg(NumEnv& env, const Value& x) {
+    return to_single(env, x);
+}
 
 // The low two bits of a whole double.
 unsigned low_bits(const Value& whole) {
@@ -91,7 +116,7 @@ Value halve(const Value& r) {
     return with_exponent(r, static_cast<uint8_t>(r.b[7] - 1));
 }
 
-} // namespace
+}  // namespace
 
 // Four Newton steps on the mantissa brought to 0.5..2, then half the exponent back.
 Value num_sqr(NumEnv& env, const Value& arg) {
@@ -101,7 +126,8 @@ Value num_sqr(NumEnv& env, const Value& arg) {
     uint8_t e = x.b[7];
     Value y = with_exponent(x, static_cast<uint8_t>(0x80 + (e & 1)));
     Value r = y;
-    for (int i = 0; i < 4; ++i) r = halve(single_add(env, single_div(env, y, r), r));
+    for (int i = 0; i < 4; ++i)
+        r = halve(single_add(env, single_div(env, y, r), r));
     return with_exponent(r, static_cast<uint8_t>(r.b[7] + (e >> 1) - 64));
 }
 
@@ -169,4 +195,4 @@ Value num_atn(NumEnv& env, const Value& arg) {
     return neg ? flip_sign(r) : r;
 }
 
-} // namespace basic
+}  // namespace basic

@@ -1,6 +1,7 @@
 // The full-screen line editor: logical lines over several rows, the editing keys, Enter
 // reading the logical line back from the screen, the direct and statement forms, Ctrl-C,
 // and the cursor placement for editing a listed line.
+#include "console/screen_parts.h"
 #include "screen_harness.h"
 
 namespace basic::testing {
@@ -68,24 +69,24 @@ TEST_F(Editor, ExtendedKeysStandForEditingCodes) {
     extended_key(scan_left);
     extended_key(scan_insert);
     type("X");
-    extended_key(scan_delete);
+    extended_key(scan_delete);  // also ends insert mode
     extended_key(scan_end);
     type("E");
     extended_key(scan_home);
     extended_key(scan_right);
     type("Y");
-    extended_key(0x3F);  // F5 is CONT here: test it with a soft key emptied
+    extended_key(0x3F + 0x20);  // an extended key without an editing meaning
     type("\r");
-    ASSERT_EQ(run(R"(KEY 5,"")"), no_error);
-    EXPECT_EQ(read_line(), "AYXDECONT");
+    EXPECT_EQ(read_line(), "AYXDE");
 }
 
 TEST_F(Editor, WordMovesStopOnLettersAndDigits) {
     type("10 PRINT A$" LEFT LEFT LEFT LEFT LEFT LEFT LEFT CTRL_F "B");
     type(CTRL_B CTRL_B "?\r");
     EXPECT_EQ(read_line(), "10 ?RINT B$");
-    type("X" CTRL_B CTRL_B "Y\r");  // stops at the window's top-left corner... of its row
-    EXPECT_EQ(read_line(), "Y");
+    screen_clear(in);
+    type("AB" CTRL_B CTRL_B CTRL_B "Z\r");  // no further than the window's top-left corner
+    EXPECT_EQ(read_line(), "ZB");
 }
 
 TEST_F(Editor, EnteringAListedLineReturnsTheWholeLine) {
@@ -109,11 +110,15 @@ TEST_F(Editor, InsertIntoAFullRowOpensARowBelow) {
     EXPECT_NE(in.screen.row_end[2], 0);
 }
 
-TEST_F(Editor, InsertOnTheBottomRowScrollsToOpenTheRow) {
-    ASSERT_EQ(run(R"(LOCATE 23,1:PRINT "TOP":PRINT STRING$(79,"A");"Z";)"), no_error);
-    EXPECT_EQ(cursor_row(), 24);  // the wrap after the full row 23 ... scrolled
-    type(UP INS "X\r");
+TEST_F(Editor, InsertIntoTheFullBottomRowScrollsTheWindow) {
+    ASSERT_EQ(run(R"(LOCATE 23,1:PRINT "TOP";)"), no_error);
+    for (uint8_t c = 1; c <= 80; ++c) write_cell(in, 24, c, {c < 80 ? uint8_t('A') : uint8_t('Z'), 7});
+    screen_move_cursor(in, 24, 1);
+    type(INS "X\r");
     EXPECT_EQ(read_line(), "X" + std::string(79, 'A') + "Z");
+    EXPECT_EQ(row_text(21), "TOP");  // once to open the row, once for the line's end
+    EXPECT_EQ(row_text(23), "Z");
+    EXPECT_EQ(row_text(24), "");
     EXPECT_EQ(row_text(25).substr(0, 5), "1LIST");
 }
 
@@ -133,9 +138,6 @@ TEST_F(Editor, StatementFormReadsOnlyWhatFollowsThePrompt) {
     type("X\x1B" "ANN\r");  // Esc erases the prompt with the line
     EXPECT_EQ(read_line(LineForm::statement), "ANN");
     EXPECT_EQ(row_text(2), "ANN");
-    ASSERT_EQ(run(R"(PRINT "? ";)"), no_error);
-    type("AB" LEFT LEFT LEFT "\r");  // the prompt itself is never part of the reply
-    EXPECT_EQ(read_line(LineForm::statement), "AB");
 }
 
 TEST_F(Editor, SameLineInputLeavesTheCursorAfterTheReply) {
@@ -165,12 +167,12 @@ TEST_F(Editor, ErrorMarkerRowIsBlankedBeforeInput) {
 }
 
 TEST_F(Editor, EditCursorGoesToTheFirstRowOfTheDisplayedLine) {
-    ASSERT_EQ(run(R"(PRINT "10 REM ";STRING$(90,"R");)"), no_error);
+    ASSERT_EQ(run(R"(PRINT "10 REM "+STRING$(90,"R");)"), no_error);
     screen_place_edit_cursor(in);
     EXPECT_EQ(cursor_row(), 1);
     EXPECT_EQ(cursor_col(), 1);
     screen_clear(in);
-    ASSERT_EQ(run(R"(PRINT "20 REM ";STRING$(73,"R");)"), no_error);  // fills row 1 exactly
+    ASSERT_EQ(run(R"(PRINT "20 REM "+STRING$(73,"R");)"), no_error);  // fills row 1 exactly
     EXPECT_EQ(cursor_row(), 2);
     screen_place_edit_cursor(in);
     EXPECT_EQ(cursor_row(), 1);

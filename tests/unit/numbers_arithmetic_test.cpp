@@ -68,8 +68,7 @@ TEST(Operators, IntegerOverflowsThatAreErrors) {
     EXPECT_EQ(error_of([&] { apply(env, op::minus, "5", "-32768"); }), err::overflow);
     EXPECT_EQ(error_of([&] { apply(env, op::and_, "40000", "1"); }), err::overflow);
     EXPECT_EQ(error_of([&] { apply(env, op::mod, "1", "32768"); }), err::overflow);
-    EXPECT_EQ(error_of([&] { apply(env, op::int_divide, "-32768", "-1"); }),
-              err::division_by_zero);
+    EXPECT_EQ(error_of([&] { apply(env, op::int_divide, "-32768", "-1"); }), err::division_by_zero);
     EXPECT_EQ(error_of([&] { apply(env, op::mod, "-32768", "-1"); }), err::division_by_zero);
     EXPECT_EQ(error_of([&] { apply_operator(env, op::plus, Value::string(9), num("1")); }),
               err::type_mismatch);
@@ -84,9 +83,12 @@ TEST(Operators, DivisionByZeroGivesTheLargestValueAndAMessage) {
         const char* r;
         const char* bytes;
     } cases[] = {
-        {"1", op::divide, "0", "FF FF 7F FF"},          {"-1", op::divide, "0", "FF FF FF FF"},
-        {"0", op::divide, "0", "FF FF 7F FF"},          {"5", op::int_divide, "0", "FF FF 7F FF"},
-        {"-5", op::mod, "0", "FF FF FF FF"},            {"0", op::int_divide, "0", "FF FF 7F FF"},
+        {"1", op::divide, "0", "FF FF 7F FF"},
+        {"-1", op::divide, "0", "FF FF FF FF"},
+        {"0", op::divide, "0", "FF FF 7F FF"},
+        {"5", op::int_divide, "0", "FF FF 7F FF"},
+        {"-5", op::mod, "0", "FF FF FF FF"},
+        {"0", op::int_divide, "0", "FF FF 7F FF"},
         {"-1#", op::divide, "0", "FF FF FF FF FF FF FF FF"},
     };
     for (const Case& c : cases) {
@@ -140,13 +142,14 @@ TEST(SingleArithmetic, AlignmentAndRounding) {
         {sgl(0, 0, 0, 0x81), sgl(0, 0, 0, 0x69), false, "00 00 00 81"},          // exact tie: even
         {sgl(1, 0, 0, 0x81), sgl(0, 0, 0, 0x69), false, "02 00 00 81"},          // tie, odd: up
         {sgl(0, 0, 0, 0x81), sgl(0x80, 0, 0, 0x69), false, "01 00 00 81"},       // sticky above tie
-        {sgl(0, 0, 0, 0x81), sgl(0x01, 0, 0, 0x69), false, "01 00 00 81"},       // sticky from a byte
-        {sgl(0xFF, 0xFF, 0x7F, 0x80), sgl(0, 0, 0, 0x68), false, "00 00 00 81"}, // carry to exponent
+        {sgl(0, 0, 0, 0x81), sgl(0x01, 0, 0, 0x69), false, "01 00 00 81"},  // sticky from a byte
+        {sgl(0xFF, 0xFF, 0x7F, 0x80), sgl(0, 0, 0, 0x68), false,
+         "00 00 00 81"},  // carry to exponent
         {sgl(0xFF, 0xFF, 0x7F, 0x81), sgl(0xFF, 0xFF, 0x7F, 0x81), false, "FF FF 7F 82"},
-        {sgl(0, 0, 0, 0x81), sgl(0, 0, 0, 0x68), false, "00 00 00 81"},          // 25 places: as is
+        {sgl(0, 0, 0, 0x81), sgl(0, 0, 0, 0x68), false, "00 00 00 81"},  // 25 places: as is
         {sgl(0, 0, 0, 0x81), sgl(0, 0, 0, 0x81), true, "00 00 00 00"},
-        {sgl(0xCD, 0xCC, 0x4C, 0x7E), sgl(0xCD, 0xCC, 0x4C, 0x7D), false, "9A 99 19 7F"}, // .2+.1
-        {sgl(1, 2, 3, 0), sgl(0, 0, 0, 0x81), false, "00 00 00 81"},             // zero operand
+        {sgl(0xCD, 0xCC, 0x4C, 0x7E), sgl(0xCD, 0xCC, 0x4C, 0x7D), false, "9A 99 19 7F"},  // .2+.1
+        {sgl(1, 2, 3, 0), sgl(0, 0, 0, 0x81), false, "00 00 00 81"},  // zero operand
     };
     for (const Case& c : cases) {
         NumEnv env;
@@ -279,9 +282,9 @@ TEST(Power, WholeExponentsAndSpecialCases) {
         const char* y;
         const char* text;
     } cases[] = {
-        {"-2", "3", "-8"},  {"0", "0", " 1"},     {"2", "10", " 1024"},   {"2", "-2", " .25"},
-        {"-3", "2", " 9"},  {"0", "5", " 0"},     {"10", "38", " 1E+38"}, {"1.5", "2", " 2.25"},
-        {"7", "0", " 1"},   {"-2", "-1", "-.5"},
+        {"-2", "3", "-8"}, {"0", "0", " 1"},    {"2", "10", " 1024"},   {"2", "-2", " .25"},
+        {"-3", "2", " 9"}, {"0", "5", " 0"},    {"10", "38", " 1E+38"}, {"1.5", "2", " 2.25"},
+        {"7", "0", " 1"},  {"-2", "-1", "-.5"},
     };
     for (const Case& c : cases) {
         MessageLog log;
@@ -304,5 +307,5 @@ TEST(Power, WholeExponentsAndSpecialCases) {
     EXPECT_EQ(big.count(err::overflow), 1);  // once per exponentiation
 }
 
-} // namespace
-} // namespace basic::test
+}  // namespace
+}  // namespace basic::test

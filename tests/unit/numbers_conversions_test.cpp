@@ -21,9 +21,8 @@ TEST(NumberLayout, IntegersConvertToTheStoredSingleBytes) {
         int16_t n;
         const char* bytes;
     } cases[] = {
-        {1, "00 00 00 81"},      {-1, "00 00 80 81"},      {10, "00 00 20 84"},
-        {-32768, "00 00 80 90"}, {32767, "00 FE 7F 8F"},   {0, "00 00 00 00"},
-        {255, "00 00 7F 88"},    {-256, "00 00 80 89"},
+        {1, "00 00 00 81"},     {-1, "00 00 80 81"}, {10, "00 00 20 84"},  {-32768, "00 00 80 90"},
+        {32767, "00 FE 7F 8F"}, {0, "00 00 00 00"},  {255, "00 00 7F 88"}, {-256, "00 00 80 89"},
     };
     NumEnv env;
     for (const Case& c : cases) {
@@ -54,9 +53,9 @@ TEST(NumberLayout, BytesRoundTripThroughValues) {
 TEST(Conversions, DoubleToSingleRoundsHalvesAwayFromZero) {
     NumEnv env;
     EXPECT_EQ(hex(to_single(env, num("0.1#"))), "CD CC 4C 7D");
-    const uint8_t half_up[8] = {0, 0, 0, 0x80, 0x00, 0x00, 0x00, 0x81};   // 1 + 2^-25
+    const uint8_t half_up[8] = {0, 0, 0, 0x80, 0x00, 0x00, 0x00, 0x81};  // 1 + 2^-25
     const uint8_t below[8] = {0xFF, 0xFF, 0xFF, 0x7F, 0x00, 0x00, 0x00, 0x81};
-    const uint8_t carry[8] = {0, 0, 0, 0x80, 0xFF, 0xFF, 0x7F, 0x81};    // into the exponent
+    const uint8_t carry[8] = {0, 0, 0, 0x80, 0xFF, 0xFF, 0x7F, 0x81};  // into the exponent
     const uint8_t neg[8] = {0, 0, 0, 0x80, 0x00, 0x00, 0x80, 0x81};
     EXPECT_EQ(hex(to_single(env, Value::double_bytes(half_up))), "01 00 00 81");
     EXPECT_EQ(hex(to_single(env, Value::double_bytes(below))), "00 00 00 81");
@@ -84,9 +83,9 @@ TEST(Conversions, CintRoundsHalvesAwayFromZeroWithinRange) {
         const char* x;
         int expected;  // 99999 = error 6
     } cases[] = {
-        {"2.5", 3},         {"-2.5", -3},          {"2.4", 2},          {"-0.4", 0},
-        {"32767.4", 32767}, {"32767.5", 99999},    {"-32768.4", -32768}, {"-32768.6", 99999},
-        {"40000", 99999},   {"-32767.5", -32768},  {"65535", 99999},     {"1E10", 99999},
+        {"2.5", 3},         {"-2.5", -3},           {"2.4", 2},           {"-0.4", 0},
+        {"32767.4", 32767}, {"32767.5", 99999},     {"-32768.4", -32768}, {"-32768.6", 99999},
+        {"40000", 99999},   {"-32767.5", -32768},   {"65535", 99999},     {"1E10", 99999},
         {"-32768", -32768}, {"12345678.9#", 99999}, {"1.5#", 2},          {"0.5", 1},
     };
     for (const Case& c : cases) {
@@ -144,9 +143,14 @@ TEST(WholeNumbers, IntAndFixKeepTheType) {
         const char* int_text;
         const char* fix_text;
     } cases[] = {
-        {"2.5", " 2", " 2"},         {"-2.5", "-3", "-2"},       {"-0.5", "-1", " 0"},
-        {"1E10", " 1E+10", " 1E+10"}, {"-123.75#", "-124", "-123"}, {"0.999", " 0", " 0"},
-        {"-8388607.5#", "-8388608", "-8388607"}, {"7", " 7", " 7"},
+        {"2.5", " 2", " 2"},
+        {"-2.5", "-3", "-2"},
+        {"-0.5", "-1", " 0"},
+        {"1E10", " 1E+10", " 1E+10"},
+        {"-123.75#", "-124", "-123"},
+        {"0.999", " 0", " 0"},
+        {"-8388607.5#", "-8388608", "-8388607"},
+        {"7", " 7", " 7"},
     };
     for (const Case& c : cases) {
         Value x = num(c.x);
@@ -174,5 +178,5 @@ TEST(WholeNumbers, SignsAbsAndNegation) {
     EXPECT_EQ(error_of([] { sign_of(Value::string(1)); }), err::type_mismatch);
 }
 
-} // namespace
-} // namespace basic::test
+}  // namespace
+}  // namespace basic::test

@@ -95,5 +95,5 @@ TEST(DoubleFunctions, Errors) {
     EXPECT_EQ(print(dbl_power(env, num("0#"), num("2#"))), " 0");
 }
 
-} // namespace
-} // namespace basic::test
+}  // namespace
+}  // namespace basic::test

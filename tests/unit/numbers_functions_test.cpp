@@ -26,13 +26,12 @@ TEST(Functions, ExactValuesAndTheirDocumentedBytes) {
         const char* x;
         std::string bytes;
     } cases[] = {
-        {num_sqr, "4", "00 00 00 82"},  {num_sqr, "0", "00 00 00 00"},
-        {num_sqr, "16", "00 00 00 83"}, {num_sqr, "0.25", "00 00 00 80"},
-        {num_log, "1", "00 00 00 00"},  {num_exp, "0", "00 00 00 81"},
-        {num_exp, "-89", "00 00 00 00"}, {num_atn, "1", "DC 0F 49 80"},
-        {num_sin, "0", "00 00 00 00"},  {num_cos, "0", "00 00 00 81"},
-        {num_sin, "1E-4", hex(num("1E-4"))},
-        {num_atn, "0", "00 00 00 00"},
+        {num_sqr, "4", "00 00 00 82"},       {num_sqr, "0", "00 00 00 00"},
+        {num_sqr, "16", "00 00 00 83"},      {num_sqr, "0.25", "00 00 00 80"},
+        {num_log, "1", "00 00 00 00"},       {num_exp, "0", "00 00 00 81"},
+        {num_exp, "-89", "00 00 00 00"},     {num_atn, "1", "DC 0F 49 80"},
+        {num_sin, "0", "00 00 00 00"},       {num_cos, "0", "00 00 00 81"},
+        {num_sin, "1E-4", hex(num("1E-4"))}, {num_atn, "0", "00 00 00 00"},
     };
     for (const Case& c : cases) {
         MessageLog log;
@@ -136,5 +135,5 @@ TEST(Random, NegativeArgumentsRestartASequence) {
     EXPECT_EQ(host_value(num_rnd(a, num("1"))) * two24, 2035917);
 }
 
-} // namespace
-} // namespace basic::test
+}  // namespace
+}  // namespace basic::test

@@ -22,7 +22,8 @@ struct MessageLog {
     }
     int count(int code) const {
         int n = 0;
-        for (int c : codes) n += c == code;
+        for (int c : codes)
+            n += c == code;
         return n;
     }
 };
@@ -53,7 +54,9 @@ inline Value dbl(const char* text) {
     return parse_number(env, reinterpret_cast<const uint8_t*>(text), ParseMode::Double).value;
 }
 
-inline std::string str(const NumText& t) { return std::string(t.text, t.length); }
+inline std::string str(const NumText& t) {
+    return std::string(t.text, t.length);
+}
 inline std::string print(const Value& v) {
     NumEnv env;
     return str(format_number(env, v));
@@ -65,10 +68,11 @@ inline long double host_value(const Value& v) {
     if (v.b[7] == 0) return 0;
     long double m = 0;
     int first = v.type == ValType::Double ? 0 : 4;
-    for (int i = 6; i >= first; --i) m = m * 256 + (i == 6 ? (v.b[6] | 0x80) : v.b[i]);
+    for (int i = 6; i >= first; --i)
+        m = m * 256 + (i == 6 ? (v.b[6] | 0x80) : v.b[i]);
     int bits = (7 - first) * 8;
     long double r = std::ldexp(m, v.b[7] - 128 - bits);
     return (v.b[6] & 0x80) ? -r : r;
 }
 
-} // namespace basic::test
+}  // namespace basic::test

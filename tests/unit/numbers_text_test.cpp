@@ -19,7 +19,9 @@ int error_of(auto&& f) {
     return 0;
 }
 
-const uint8_t* bytes(const char* s) { return reinterpret_cast<const uint8_t*>(s); }
+const uint8_t* bytes(const char* s) {
+    return reinterpret_cast<const uint8_t*>(s);
+}
 
 TEST(ParseNumber, TypeRulesAndStops) {
     struct Case {
@@ -81,7 +83,8 @@ TEST(ParseNumber, ExponentOverflowPrintsOnceAndGivesTheLargest) {
     EXPECT_EQ(hex(parse_number(log2.env, bytes("-1D99999")).value), "FF FF FF FF FF FF FF FF");
     MessageLog log3;
     EXPECT_EQ(hex(parse_number(log3.env, bytes("9999999E32")).value), "FF FF 7F FF");
-    for (const MessageLog* l : {&log, &log2, &log3}) EXPECT_EQ(l->codes, std::vector<int>{6});
+    for (const MessageLog* l : {&log, &log2, &log3})
+        EXPECT_EQ(l->codes, std::vector<int>{6});
 }
 
 TEST(ParseNumber, RadixConstants) {
@@ -90,9 +93,9 @@ TEST(ParseNumber, RadixConstants) {
         int value;
         int length;
     } cases[] = {
-        {"&H10", 16, 4},     {"&h1f", 31, 4},     {"&17", 15, 3},   {"&O17", 15, 4},
-        {"&HFFFF", -1, 6},   {"&H8000", -32768, 6}, {"&o1 7", 15, 5}, {"&H1 2", 1, 3},
-        {"&177777", -1, 7},  {"&", 0, 1},         {"&HG", 0, 2},
+        {"&H10", 16, 4},    {"&h1f", 31, 4},       {"&17", 15, 3},   {"&O17", 15, 4},
+        {"&HFFFF", -1, 6},  {"&H8000", -32768, 6}, {"&o1 7", 15, 5}, {"&H1 2", 1, 3},
+        {"&177777", -1, 7}, {"&", 0, 1},           {"&HG", 0, 2},
     };
     for (const Case& c : cases) {
         NumEnv env;
@@ -151,7 +154,8 @@ TEST(FormatNumber, FreeFormat) {
         {num("1.701412E38"), " 1.701412E+38"},
         {sgl(0, 0, 0, 1), " 2.938736E-39"},
         {sgl(0xFF, 0xFF, 0x7F, 0xFF), " 1.701412E+38"},
-        {Value::double_bytes(std::array<uint8_t, 8>{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0xFF}.data()),
+        {Value::double_bytes(
+             std::array<uint8_t, 8>{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0xFF}.data()),
          " 1.701411834604692D+38"},
         {divide_numbers(env, num("2#"), num("3#")), " .6666666666666667"},
         {num("65529"), " 65529"},
@@ -160,7 +164,8 @@ TEST(FormatNumber, FreeFormat) {
         {num("9999999999999999.5#"), " 1D+16"},
         {num("99999995!"), " 9.999999E+07"},
     };
-    for (const Case& c : cases) EXPECT_EQ(print(c.v), c.text) << hex(c.v);
+    for (const Case& c : cases)
+        EXPECT_EQ(print(c.v), c.text) << hex(c.v);
     EXPECT_EQ(str(format_line_number(65529)), " 65529");
 }
 
@@ -223,5 +228,5 @@ TEST(FormatUsing, FieldsOfTheUsualKinds) {
     }
 }
 
-} // namespace
-} // namespace basic::test
+}  // namespace
+}  // namespace basic::test
