@@ -79,27 +79,10 @@ ScanResult scan_forward(Interp& in, TextPos pos, uint8_t open, uint8_t close, ui
 }
 
 Value read_value(Interp& in, Addr at, ValType type) {
-    Value v;
-    v.type = type;
-    int n = static_cast<int>(type);
-    for (int i = 0; i < n; ++i) v.b[8 - n + i] = in.mem[static_cast<Addr>(at + i)];
-    if (type == ValType::Integer) {
-        v.b[4] = in.mem[at];
-        v.b[5] = in.mem[static_cast<Addr>(at + 1)];
-        v.b[6] = v.b[7] = 0;
-    }
-    return v;
+    return Value::from_bytes(type, &in.mem[at]);
 }
 
-void write_value(Interp& in, Addr at, const Value& v) {
-    if (v.type == ValType::Integer) {
-        in.mem[at] = v.b[4];
-        in.mem[static_cast<Addr>(at + 1)] = v.b[5];
-        return;
-    }
-    int n = static_cast<int>(v.type);
-    for (int i = 0; i < n; ++i) in.mem[static_cast<Addr>(at + i)] = v.b[8 - n + i];
-}
+void write_value(Interp& in, Addr at, const Value& v) { v.store_bytes(&in.mem[at]); }
 
 int8_t sign_of(Interp& in, const Value& v) {
     return static_cast<int8_t>(compare_numbers(in.num, v, Value::integer(0)));

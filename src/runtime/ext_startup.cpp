@@ -138,6 +138,7 @@ bool read_file(const std::string& path, std::string& bytes) {
 void start_up(Interp& in, const std::vector<std::string>& args) {
     in.current_line = startup_line;
     Options o = read_command_line(in, args);
+    if (in.settings.double_functions) install_double_functions(in);
     lay_out_memory(in);
     if (!o.program.empty()) {
         std::string bytes;

@@ -12,6 +12,9 @@ namespace basic {
 // Attaches the extension's hook handlers and fills the override tables.
 void install_extension(Interp& in);
 
+// With the /D option: the double-precision versions of the functions and of the power.
+void install_double_functions(Interp& in);
+
 // Start-up from the options after the host's own (`args`: an optional program path and the
 // /S: /C: /F: /M: /D options, also written -S: ...), then the direct-mode loop or the named
 // program.  Returns the process's exit status.

@@ -26,6 +26,33 @@ TEST(RunLoop, DirectModeErrorsRecordLine65535AndTheSessionGoesOn) {
               " 5  65535 \nБЕЙСИК:\nGOTO 10\nНЕСУЩЕСТВУЮЩИЙ НОМЕР");
 }
 
+TEST(RunLoop, SyntaxErrorInAProgramLineShowsTheLineAfterThePrompt) {
+    Session s;
+    std::string out = s.type("10 X Y\nRUN\nLIST\n");
+    EXPECT_EQ(out, "БЕЙСИК:\n10 X Y\nRUN\nСИНТАКСИЧЕСКАЯ ОШИБКА В СТРОКЕ 10\nБЕЙСИК:\n10 X Y\n"
+                   "LIST\n10 X Y\n");
+    EXPECT_EQ(s.in.dot_line, 10);
+    EXPECT_EQ(s.in.err_code, 0);
+}
+
+// Presses Ctrl-Break once, when line 20 has run.
+HookResult break_after_line_20(Interp& in, HookCall&) {
+    static bool pressed = false;
+    if (!pressed && in.current_line == 20) {
+        pressed = true;
+        in.break_flag = 1;
+    }
+    return HookResult::Continue;
+}
+
+TEST(RunLoop, BreakStopsAfterTheStatementAndContGoesOn) {
+    Session s;
+    s.in.hooks[Hook::statement_start] = break_after_line_20;
+    std::string out = s.type("10 PRINT 1\n20 PRINT 2\n30 PRINT 3\nRUN\nCONT\n");
+    EXPECT_EQ(out, "БЕЙСИК:\n10 PRINT 1\n20 PRINT 2\n30 PRINT 3\nRUN\n 1 \n 2 \n^C\n"
+                   "ОСТАНОВ В СТРОКЕ 20\nБЕЙСИК:\nCONT\n 3 \n");
+}
+
 TEST(Errors, EveryCodeHasItsMessageOrTheNoTextMessage) {
     const char* no_text = "ОШИБКА НЕ ИМЕЕТ ТЕКСТА СООБЩЕНИЯ";
     const std::pair<int, const char*> cases[] = {
