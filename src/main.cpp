@@ -3,36 +3,73 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "hosts/hosts.h"
 #include "runtime/extension.h"
 #include "runtime/interp.h"
 #include "runtime/version.h"
 
 namespace {
 
-struct HostOptions {
+struct CommandLine {
     bool help = false;
     bool version = false;
+    bool headless = false;
+    basic::HostOptions host;
     std::string bad_option;
     std::vector<std::string> rest;  // the program and the start-up options
 };
 
-HostOptions parse_host_options(int argc, char** argv) {
-    HostOptions o;
+bool read_text_file(const std::string& path, std::string& text) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) return false;
+    std::ostringstream s;
+    s << f.rdbuf();
+    text = s.str();
+    return true;
+}
+
+// A host option "--name" or "--name=value"; false when `arg` is not it.
+bool option_value(std::string_view arg, std::string_view name, std::string* value) {
+    if (arg.substr(0, name.size()) != name) return false;
+    std::string_view rest = arg.substr(name.size());
+    if (value == nullptr) return rest.empty();
+    if (rest.empty() || rest[0] != '=') return false;
+    *value = std::string(rest.substr(1));
+    return true;
+}
+
+void parse_host_option(CommandLine& cl, std::string_view a) {
+    std::string file;
+    if (option_value(a, "--help", nullptr)) cl.help = true;
+    else if (option_value(a, "--version", nullptr)) cl.version = true;
+    else if (option_value(a, "--headless", nullptr)) cl.headless = true;
+    else if (option_value(a, "--keys", &cl.host.keys)) cl.headless = true;
+    else if (option_value(a, "--keys-file", &file)) {
+        cl.headless = true;
+        if (!read_text_file(file, cl.host.keys)) cl.bad_option = std::string(a);
+    } else if (option_value(a, "--screen-dump", &cl.host.screen_dump)) cl.headless = true;
+    else if (option_value(a, "--dump-attributes", nullptr)) cl.host.dump_attributes = true;
+    else if (cl.bad_option.empty()) cl.bad_option = std::string(a);
+}
+
+CommandLine parse_command_line(int argc, char** argv) {
+    CommandLine cl;
     int i = 1;
     for (; i < argc && std::strncmp(argv[i], "--", 2) == 0; ++i) {
         if (std::strcmp(argv[i], "--") == 0) {
             ++i;
             break;
         }
-        if (std::strcmp(argv[i], "--help") == 0) o.help = true;
-        else if (std::strcmp(argv[i], "--version") == 0) o.version = true;
-        else if (o.bad_option.empty()) o.bad_option = argv[i];
+        parse_host_option(cl, argv[i]);
     }
-    for (; i < argc; ++i) o.rest.emplace_back(argv[i]);
-    return o;
+    for (; i < argc; ++i) cl.rest.emplace_back(argv[i]);
+    return cl;
 }
 
 void print_usage() {
@@ -47,37 +84,49 @@ void print_usage() {
         "  /D         функции двойной точности для аргументов двойной точности\n"
         "  Ключи запуска можно писать и через дефис: -S:n, -F:n, -D.\n"
         "\n"
-        "  --help     эта справка\n"
-        "  --version  номер версии\n"
+        "  --help               эта справка\n"
+        "  --version            номер версии\n"
+        "  --headless           без экрана: для проверок и пакетной работы\n"
+        "  --keys=КЛАВИШИ       (без экрана) что набрать: текст, {F1}, {UP}, {C-C} ...\n"
+        "  --keys-file=ФАЙЛ     (без экрана) клавиши из файла\n"
+        "  --screen-dump=ФАЙЛ   (без экрана) записать экран в конце работы (- стандартный вывод)\n"
+        "  --dump-attributes    к снимку экрана добавить атрибуты\n"
         "\n"
-        "Без программы открывается диалог с подсказкой БЕЙСИК:. Когда стандартный ввод\n"
-        "или вывод перенаправлен, строки читаются из стандартного ввода и каждая\n"
-        "повторяется в выводе; по концу ввода работа завершается с кодом 0, а ошибка,\n"
-        "не перехваченная программой, завершает её с кодом 1.\n");
+        "В терминале открывается полноэкранный диалог с подсказкой БЕЙСИК:. Когда\n"
+        "стандартный ввод или вывод перенаправлен, строки читаются из стандартного ввода\n"
+        "и каждая повторяется в выводе; по концу ввода работа завершается с кодом 0,\n"
+        "а ошибка, не перехваченная программой, завершает её с кодом 1.\n");
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    HostOptions o = parse_host_options(argc, argv);
-    if (!o.bad_option.empty()) {
+    CommandLine cl = parse_command_line(argc, argv);
+    if (!cl.bad_option.empty()) {
         std::fprintf(stderr, "basic: неизвестный ключ %s (справка: basic --help)\n",
-                     o.bad_option.c_str());
+                     cl.bad_option.c_str());
         return 2;
     }
-    if (o.help) {
+    if (cl.help) {
         print_usage();
         return 0;
     }
-    if (o.version) {
+    if (cl.version) {
         std::printf("БЕЙСИК %s\n", basic::version_text);
         return 0;
     }
-    basic::Machine machine;
+    bool terminal = isatty(0) && isatty(1);
+    basic::MachineOptions options;
+    options.virtual_clock = cl.headless;
+    basic::Machine machine(options);
     basic::Interp in(machine);
-    in.stdin_redirected = !isatty(0);
-    in.stdout_redirected = !isatty(1);
-    in.console.echo_input = in.stdin_redirected;  // a terminal shows what is typed itself
+    in.stdin_redirected = !terminal && !cl.headless;
+    in.stdout_redirected = !terminal && !cl.headless;
+    in.console.on_screen = terminal || cl.headless;
+    in.console.echo_input = in.stdin_redirected;
     basic::install_extension(in);
-    return basic::start_interpreter(in, o.rest);
+    auto interpreter = [&] { return basic::start_interpreter(in, cl.rest); };
+    if (!in.console.on_screen) return interpreter();
+    auto kind = cl.headless ? basic::HostKind::headless : basic::HostKind::terminal;
+    return basic::run_with_host(kind, cl.host, machine, interpreter);
 }

@@ -48,6 +48,10 @@ struct ConsoleState {
     // Set by INPUT; and LINE INPUT;: the CR that ends the reply is not echoed.
     bool same_line_input = false;
 
+    // The console is the emulated screen (a terminal or headless host shows it): output goes
+    // through the screen routine and lines come from the screen editor.
+    bool on_screen = false;
+
     // Host side of the console stream.
     std::string pending;             // UTF-8 output not yet written
     bool after_cr = false;           // a line feed right after a CR is the same line end

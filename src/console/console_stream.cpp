@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "console/console.h"
+#include "console/screen.h"
 #include "text/charset.h"
 
 namespace basic {
@@ -68,6 +69,11 @@ void append_host_text(std::string& out, bool& after_cr, uint8_t c) {
 
 void console_put(Interp& in, uint8_t c) {
     ConsoleState& con = in.console;
+    if (con.on_screen) {
+        printer_echo_char(in, c);
+        screen_put(in, c);
+        return;
+    }
     if (c == message_end) {
         if (con.column < 255) ++con.column;
         return;
@@ -90,6 +96,11 @@ void console_flush(Interp& in) {
 }
 
 bool console_read_line(Interp& in, std::string& line) {
+    if (in.console.on_screen) {
+        // A line abandoned with Ctrl-C or Ctrl-Break reads as empty; the break flag tells.
+        if (!screen_read_line(in, line, LineForm::statement)) line.clear();
+        return true;
+    }
     console_flush(in);
     line.clear();
     long u = read_unicode(in.console.input);

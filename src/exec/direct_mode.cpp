@@ -4,6 +4,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/screen.h"
 #include "exec/exec.h"
 #include "exec/text_reader.h"
 #include "files/program_files.h"
@@ -26,8 +27,17 @@ void copy_to_buffer(Interp& in, std::string& line) {
     in.mem[static_cast<Addr>(layout::input_buffer + line.size())] = 0;
 }
 
-bool read_into_buffer(Interp& in) {
+// Reads one line into the input buffer.  False at the end of redirected input; on the screen
+// a line abandoned with Ctrl-C or Ctrl-Break reads as `abandoned`.
+bool read_into_buffer(Interp& in, bool* abandoned = nullptr) {
     std::string line;
+    if (in.console.on_screen) {
+        bool entered = screen_read_line(in, line, LineForm::direct);
+        in.break_flag = 0;
+        if (abandoned) *abandoned = !entered;
+        copy_to_buffer(in, line);
+        return true;
+    }
     if (!console_read_line(in, line)) {
         in.input_exhausted = true;
         return false;
@@ -98,7 +108,8 @@ void auto_entry(Interp& in) {
     NumText t = format_line_number(in.auto_line);
     output_bytes(in, std::string_view(t.text + 1, t.length - 1));
     output_char(in, find_line(in, in.auto_line).found ? '*' : ' ');
-    if (!read_into_buffer(in)) {
+    bool abandoned = false;
+    if (!read_into_buffer(in, &abandoned) || abandoned) {
         in.auto_flag = 0;
         throw ToPrompt{};
     }
@@ -119,7 +130,9 @@ void read_entry(Interp& in) {
     if (in.current_line != startup_line) in.current_line = direct_mode_line;
     if (in.loader.active) return loaded_line(in);
     if (in.auto_flag) return auto_entry(in);
-    if (!read_into_buffer(in)) throw ToPrompt{};
+    bool abandoned = false;
+    if (!read_into_buffer(in, &abandoned)) throw ToPrompt{};
+    if (abandoned) return;
     Addr p = layout::input_buffer;
     while (is_blank(in.mem[p])) ++p;
     if (in.mem[p] == 0) return;
@@ -136,6 +149,7 @@ void prompt_entry(Interp& in) {
     if (in.input_exhausted || (in.stdin_redirected && !in.loader.active && input_at_end(in)))
         throw ExitProcess{0};
     in.console.output_to = OutputTo::console;  // file 0 (a listing's output) is closed
+    in.screen.cr_clears = false;
     output_fresh_line(in);
     print_text(in, cyr<"БЕЙСИК:">());
     output_new_line(in);

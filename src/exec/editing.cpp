@@ -2,6 +2,7 @@
 // and the display of a line for editing.
 #include <string>
 
+#include "console/screen.h"
 #include "exec/exec.h"
 #include "exec/text_reader.h"
 #include "expr/output.h"
@@ -21,7 +22,7 @@ void write_line_number(Interp& in, uint16_t n) {
 
 // Writes one stored line as LIST shows it: number, a blank unless the text starts with a TAB,
 // the text (a line feed inside it as a new line), and the line's end.
-void list_one_line(Interp& in, Addr line) {
+void list_one_line(Interp& in, Addr line, bool end_line = true) {
     write_line_number(in, in.mem.word(static_cast<Addr>(line + 2)));
     std::string text = detokenized_text(in, static_cast<TextPos>(line + 4));
     if (text.empty() || text[0] != 0x09) output_char(in, ' ');
@@ -29,7 +30,7 @@ void list_one_line(Interp& in, Addr line) {
         if (c == 0x0A) output_new_line(in);
         else output_char(in, static_cast<uint8_t>(c));
     }
-    output_new_line(in);
+    if (end_line) output_new_line(in);
 }
 
 uint16_t line_number_at(const Interp& in, Addr line) {
@@ -38,6 +39,8 @@ uint16_t line_number_at(const Interp& in, Addr line) {
 
 [[noreturn]] void list_range(Interp& in, LineRange range) {
     in.current_line = direct_mode_line;
+    // On the screen every line end also clears the rest of the row.
+    if (in.console.output_to == OutputTo::console) in.screen.cr_clears = true;
     for (Addr line = range.start; in.mem.word(line) != 0; line = in.mem.word(line)) {
         if (in.break_flag) {
             in.break_flag = 0;
@@ -72,7 +75,8 @@ void require_end(Interp& in, TextPos& pos) {
 void display_line_for_edit(Interp& in, uint16_t number) {
     LineSearch s = find_line(in, number);
     if (!s.found) return;
-    list_one_line(in, s.line);
+    list_one_line(in, s.line, !in.console.on_screen);
+    if (in.console.on_screen) screen_place_edit_cursor(in);
 }
 
 TextPos stmt_list(Interp& in, TextPos pos) {

@@ -3,6 +3,7 @@
 
 #include <iterator>
 
+#include "console/screen.h"
 #include "exec/exec.h"
 #include "expr/eval.h"
 #include "expr/output.h"
@@ -50,7 +51,7 @@ const StatementFn core_statements[] = {
     /* 0x9D LPRINT  */ stmt_lprint,
     /* 0x9E LLIST   */ stmt_llist,
     /* 0x9F         */ stmt_no_keyword,
-    /* 0xA0 WIDTH   */ stmt_unavailable,
+    /* 0xA0 WIDTH   */ stmt_width,
     /* 0xA1 ELSE    */ stmt_else,
     /* 0xA2 TRON    */ stmt_tron,
     /* 0xA3 TROFF   */ stmt_troff,
@@ -81,8 +82,8 @@ const StatementFn core_statements[] = {
     /* 0xBC LOAD    */ stmt_unavailable,
     /* 0xBD MERGE   */ stmt_unavailable,
     /* 0xBE SAVE    */ stmt_unavailable,
-    /* 0xBF COLOR   */ stmt_unavailable,
-    /* 0xC0 CLS     */ stmt_unavailable,
+    /* 0xBF COLOR   */ stmt_color,
+    /* 0xC0 CLS     */ stmt_cls,
     /* 0xC1 MOTOR   */ stmt_unavailable,
     /* 0xC2 BSAVE   */ stmt_unavailable,
     /* 0xC3 BLOAD   */ stmt_unavailable,
@@ -90,9 +91,9 @@ const StatementFn core_statements[] = {
     /* 0xC5 BEEP    */ stmt_unavailable,
     /* 0xC6 PSET    */ stmt_unavailable,
     /* 0xC7 PRESET  */ stmt_unavailable,
-    /* 0xC8 SCREEN  */ stmt_unavailable,
-    /* 0xC9 KEY     */ stmt_unavailable,
-    /* 0xCA LOCATE  */ stmt_unavailable,
+    /* 0xC8 SCREEN  */ stmt_screen,
+    /* 0xC9 KEY     */ stmt_key,
+    /* 0xCA LOCATE  */ stmt_locate,
 };
 static_assert(std::size(core_statements) == last_statement_token - first_statement_token + 1);
 

@@ -1,4 +1,5 @@
 // The extension's hook handlers and override lists, installed once at start-up.
+#include "console/screen.h"
 #include "exec/exec.h"
 #include "expr/output.h"
 #include "runtime/extension.h"
@@ -44,6 +45,7 @@ void install_extension(Interp& in) {
     for (const Registration& r : registrations) in.hooks[r.hook] = r.handler;
     install_keyword_hooks(in);
     install_overrides(in);
+    install_screen_extension(in);
 }
 
 } // namespace basic

@@ -6,6 +6,7 @@
 #include "exec/exec.h"
 #include "expr/eval.h"
 #include "expr/output.h"
+#include "console/screen.h"
 #include "files/printer.h"
 #include "runtime/extension.h"
 
@@ -25,9 +26,9 @@ struct FunctionOverride {
 };
 
 constexpr StatementOverride statement_overrides[] = {
-    {0xC0, stmt_not_built},  // CLS
-    {0xC8, stmt_not_built},  // SCREEN
-    {0xC9, stmt_not_built},  // KEY
+    {0xC0, stmt_cls},         // CLS
+    {0xC8, stmt_screen_ega},  // SCREEN
+    {0xC9, stmt_key_ext},     // KEY
     {0x8E, stmt_return},     // RETURN
     {0x8D, stmt_gosub},      // GOSUB
     {0x95, stmt_on},         // ON
@@ -36,7 +37,7 @@ constexpr StatementOverride statement_overrides[] = {
     {0xC4, stmt_not_built},  // SOUND
     {0xC5, stmt_not_built},  // BEEP
     {0xB7, stmt_write},      // WRITE
-    {0xA0, stmt_not_built},  // WIDTH
+    {0xA0, stmt_width},      // WIDTH
     {0x85, stmt_input},      // INPUT
     {0xB0, stmt_line},       // LINE
     {0xB8, stmt_option},     // OPTION
@@ -45,7 +46,7 @@ constexpr StatementOverride statement_overrides[] = {
     {0xBB, stmt_not_built},  // CLOSE
     {0x9E, stmt_llist},      // LLIST
     {0xBA, stmt_not_built},  // OPEN
-    {0xBF, stmt_not_built},  // COLOR
+    {0xBF, stmt_color_ega},  // COLOR
 };
 static_assert(std::size(statement_overrides) == 21);
 

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "console/console.h"
+#include "console/screen.h"
 #include "exec/exec.h"
 #include "expr/output.h"
 #include "files/program_files.h"
@@ -140,6 +141,8 @@ void start_up(Interp& in, const std::vector<std::string>& args) {
     Options o = read_command_line(in, args);
     if (in.settings.double_functions) install_double_functions(in);
     lay_out_memory(in);
+    bool redirected = in.stdin_redirected || in.stdout_redirected;
+    screen_startup(in, !redirected && o.program.empty());
     if (!o.program.empty()) {
         std::string bytes;
         if (!read_file(o.program, bytes)) raise_error(in, err::file_not_found);

@@ -2,6 +2,7 @@
 #include <iterator>
 
 #include "console/console.h"
+#include "console/screen.h"
 #include "exec/exec.h"
 #include "exec/text_reader.h"
 #include "runtime/extension.h"
@@ -61,7 +62,7 @@ constexpr StatementFn ext_statements[] = {
     /* 0xA2         */ stmt_reserved,
     /* 0xA3         */ stmt_reserved,
     /* 0xA4         */ stmt_reserved,
-    /* 0xA5 PCOPY   */ stmt_not_built,
+    /* 0xA5 PCOPY   */ stmt_pcopy,
     /* 0xA6         */ stmt_reserved,
     /* 0xA7 LOCK    */ stmt_not_built,
     /* 0xA8 UNLOCK  */ stmt_not_built,
