@@ -21,6 +21,7 @@ struct CommandLine {
     bool version = false;
     bool headless = false;
     basic::HostOptions host;
+    std::string printer_file;  // where LPT1's output goes ("" keeps the default)
     std::string bad_option;
     std::vector<std::string> rest;  // the program and the start-up options
 };
@@ -55,7 +56,9 @@ void parse_host_option(CommandLine& cl, std::string_view a) {
         if (!read_text_file(file, cl.host.keys)) cl.bad_option = std::string(a);
     } else if (option_value(a, "--screen-dump", &cl.host.screen_dump)) cl.headless = true;
     else if (option_value(a, "--dump-attributes", nullptr)) cl.host.dump_attributes = true;
-    else if (cl.bad_option.empty()) cl.bad_option = std::string(a);
+    else if (option_value(a, "--printer", &cl.printer_file)) {
+        if (cl.printer_file.empty() && cl.bad_option.empty()) cl.bad_option = std::string(a);
+    } else if (cl.bad_option.empty()) cl.bad_option = std::string(a);
 }
 
 CommandLine parse_command_line(int argc, char** argv) {
@@ -91,6 +94,7 @@ void print_usage() {
         "  --keys-file=ФАЙЛ     (без экрана) клавиши из файла\n"
         "  --screen-dump=ФАЙЛ   (без экрана) записать экран в конце работы (- стандартный вывод)\n"
         "  --dump-attributes    к снимку экрана добавить атрибуты\n"
+        "  --printer=ФАЙЛ       куда пишется вывод на принтер LPT1 (LPT1.TXT в текущем каталоге)\n"
         "\n"
         "В терминале открывается полноэкранный диалог с подсказкой БЕЙСИК:. Когда\n"
         "стандартный ввод или вывод перенаправлен, строки читаются из стандартного ввода\n"
@@ -124,6 +128,7 @@ int main(int argc, char** argv) {
     in.stdout_redirected = !terminal && !cl.headless;
     in.console.on_screen = terminal || cl.headless;
     in.console.echo_input = in.stdin_redirected;
+    if (!cl.printer_file.empty()) in.console.printer.lpt1_path = cl.printer_file;
     basic::install_extension(in);
     auto interpreter = [&] { return basic::start_interpreter(in, cl.rest); };
     if (!in.console.on_screen) return interpreter();

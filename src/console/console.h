@@ -19,8 +19,10 @@ void console_put(Interp& in, uint8_t c);
 // false at the end of input.
 bool console_read_line(Interp& in, std::string& line);
 
-// Reads one character of keyboard input (INPUT$) without echo: a line end reads as CR.
-// Returns false at the end of input.
+// Reads one character of keyboard input (INPUT$) without echo: from the keyboard when the
+// console is the screen (an extended key reads as 0 and then its scan code, Ctrl-Break as
+// code 3), else from the input stream, where a line end reads as CR.  Returns false at the
+// end of the input stream.
 bool console_read_char(Interp& in, uint8_t& c);
 
 // Writes everything buffered to the host (before any read and at exit).

@@ -48,6 +48,11 @@ struct ConsoleState {
     // Set by INPUT; and LINE INPUT;: the CR that ends the reply is not echoed.
     bool same_line_input = false;
 
+    // INPUT$ from the keyboard: an extended key reads as two characters, 0 and its scan code;
+    // the scan code waits here for the next read.
+    bool scan_code_pending = false;
+    uint8_t pending_scan_code = 0;
+
     // The console is the emulated screen (a terminal or headless host shows it): output goes
     // through the screen routine and lines come from the screen editor.
     bool on_screen = false;

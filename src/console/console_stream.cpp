@@ -1,7 +1,8 @@
 // The console over the standard streams, as with redirected standard handles: output in
 // UTF-8 with CR written as a line feed, buffered until a read or the exit; input read a line
 // (or a character) at a time from UTF-8 into the 8-bit set, each line echoed to the output so
-// that the transcript shows what was typed.
+// that the transcript shows what was typed.  When the console is the screen, output goes to
+// the screen routine, lines come from the line editor and characters from the keyboard.
 #include <cstdio>
 
 #include "console/console.h"
@@ -117,6 +118,19 @@ bool console_read_line(Interp& in, std::string& line) {
 }
 
 bool console_read_char(Interp& in, uint8_t& c) {
+    ConsoleState& con = in.console;
+    if (con.on_screen) {
+        if (con.scan_code_pending) {
+            con.scan_code_pending = false;
+            c = con.pending_scan_code;
+            return true;
+        }
+        KeyCode k = read_key(in);
+        c = k.code;
+        con.scan_code_pending = k.code == 0;
+        con.pending_scan_code = k.scan;
+        return true;
+    }
     console_flush(in);
     long u = read_unicode(in.console.input);
     if (u < 0) return false;

@@ -23,6 +23,16 @@ constexpr size_t max_reply_length = layout::input_buffer_size - 2;
 
 enum class PromptEnd : uint8_t { none, semicolon, comma };
 
+constexpr uint8_t ctrl_c = 3;  // the code Ctrl-C and Ctrl-Break give on the keyboard
+
+// Ctrl-Break while INPUT$ waits for keys stops the program as a break between statements
+// does; CONT runs the statement again.
+[[noreturn]] void break_while_waiting(Interp& in) {
+    output_bytes(in, "^C");
+    output_new_line(in);
+    stop_at(in, in.statement_start, true);
+}
+
 // A `;` directly after the keyword keeps the cursor on the reply's line.
 bool read_same_line_flag(Interp& in, TextPos& pos) {
     if (current_char(in, pos) != ';') return false;
@@ -178,7 +188,8 @@ TextPos fn_input_dollar(Interp& in, TextPos pos) {
             in.input_exhausted = true;
             raise_error(in, err::input_past_end);
         }
-        if (in.break_flag.exchange(0)) stop_at(in, in.statement_start, true);
+        bool keyboard_break = in.console.on_screen && chars[i] == ctrl_c;
+        if (in.break_flag.exchange(0) || keyboard_break) break_while_waiting(in);
     }
     make_temporary(in, chars, n);
     return pos;

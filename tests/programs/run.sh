@@ -5,6 +5,8 @@
 #   NAME.out  expected standard output (UTF-8)
 #   NAME.status  expected exit status (0 when absent)
 #   NAME.args optional extra command-line arguments (one line)
+#   NAME.lpt  optional expected printer output: the file named by --printer= in NAME.args,
+#             else LPT1.TXT, as the run left it in the scratch directory
 # Each case runs in a fresh scratch directory holding a copy of the case's directory.
 set -u
 basic=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
@@ -42,6 +44,15 @@ while IFS= read -r out; do
         echo "FAIL $name: exit status $status, expected $expected_status"
         head -5 "$work/.stderr"
         fail=$((fail + 1))
+    elif [ -f "$base.lpt" ]; then
+        printer=LPT1.TXT
+        for a in "${args[@]}"; do [[ "$a" == --printer=* ]] && printer=${a#--printer=}; done
+        if ! diff -u --label "$name.lpt (expected)" --label "$printer (actual)" \
+                "$base.lpt" "$work/$printer" > "$work/.diff" 2>&1; then
+            echo "FAIL $name: printer output"
+            head -40 "$work/.diff"
+            fail=$((fail + 1))
+        fi
     fi
 done < <(find "$root" -name '*.out' | sort)
 echo "$count transcripts, $fail failed"
