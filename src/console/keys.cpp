@@ -157,9 +157,18 @@ KeyCode read_key(Interp& in) {
         }
         poll_attention(in.machine);
         if (!bios_peek_key(in.machine, enhanced(in))) {
-            idle_wait(in.machine);
+            // The host sees the machine waiting for a key (a headless run ends when its
+            // script is used up and this stays so).
+            in.machine.keyboard.waiting.store(true, std::memory_order_relaxed);
+            try {
+                idle_wait(in.machine);
+            } catch (...) {
+                in.machine.keyboard.waiting.store(false, std::memory_order_relaxed);
+                throw;
+            }
             continue;
         }
+        in.machine.keyboard.waiting.store(false, std::memory_order_relaxed);
         if (std::optional<KeyCode> k = translate(in, bios_read_key(in.machine, enhanced(in))))
             return *k;
     }

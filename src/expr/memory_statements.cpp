@@ -1,11 +1,10 @@
 // Raw memory and port access: PEEK, POKE, INP, OUT, WAIT, VARPTR, VARPTR$, and the machine
 // code entries CALL and USR.  Memory is addressed in the DEF SEG segment.
-#include <thread>
-
 #include "exec/text_reader.h"
 #include "expr/eval_parts.h"
 #include "expr/strings.h"
 #include "expr/variables.h"
+#include "platform/service.h"
 
 namespace basic {
 namespace {
@@ -64,8 +63,8 @@ TextPos stmt_wait(Interp& in, TextPos pos) {
         xor_mask = eval_byte(in, pos);
     }
     while (((port_read(in.machine, a.address) ^ xor_mask) & a.byte) == 0) {
+        idle_wait(in.machine);  // the interrupt handlers run, Ctrl-Break among them
         if (in.break_flag.load()) break;
-        std::this_thread::yield();
     }
     return pos;
 }

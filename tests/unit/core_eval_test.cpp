@@ -141,6 +141,28 @@ TEST_F(ShortStack, DeepNestingEndsInTheStackCheck) {
     EXPECT_EQ(value_of("2*(3+(4-(5*(6+1))))"), "-56");  // and the stack works as before
 }
 
+// Every level of the evaluator asks for one word with 218 bytes to spare above string space,
+// and the operands waiting for their right side occupy the stack they were checked against.
+TEST_F(Eval, EachLevelPassesTheStackCheckForOneWord) {
+    struct DepthCase {
+        const char* expression;
+        uint16_t fits;  // the least room above the string space top that evaluates it
+    } cases[] = {
+        {"1", 220},
+        {"(1)", 222},       // the outer level's precedence frame
+        {"1+2", 226},       // frame, integer left operand and its tag
+        {"1.5+2", 228},     // a single takes two words
+        {"\"A\"<\"B\"", 228},  // frame, descriptor address, tag, relation set
+    };
+    for (const DepthCase& c : cases) {
+        in.sp = static_cast<Addr>(in.string_top + c.fits);
+        EXPECT_EQ(eval_error(c.expression), no_error) << c.expression;
+        in.sp = static_cast<Addr>(in.string_top + c.fits - 2);
+        EXPECT_EQ(eval_error(c.expression), err::out_of_memory) << c.expression;
+        EXPECT_EQ(in.sp, in.memory_top - 2) << c.expression;  // the stack is emptied
+    }
+}
+
 TEST_F(ShortStack, RecursiveUserFunctionEndsInTheStackCheck) {
     EXPECT_EQ(run("DEF FNR(X)=FNR(X+1)+1:Y=FNR(0)"), err::out_of_memory);
     EXPECT_EQ(in.expr.fn_depth, 0);

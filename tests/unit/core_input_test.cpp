@@ -1,10 +1,12 @@
 // INPUT and READ where the transcript alone does not show the fault: where assigned strings
-// live, the DATA search over text that looks like tokens, and Ctrl-Break while typing.
+// live, the DATA search over text that looks like tokens, Ctrl-Break while typing, and
+// INPUT$ from the keyboard.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "core_session.h"
+#include "screen_harness.h"
 
 namespace basic {
 namespace {
@@ -52,16 +54,47 @@ HookResult break_first_reply(Interp& in, HookCall& call) {
 }
 
 TEST(Input, CtrlBreakWhileTypingStopsAndContAsksAgain) {
-    Session s;
-    s.in.hooks[Hook::read_input_line] = break_first_reply;
-    std::string out = s.type(
-        "10 PRINT \"A\"\n"
-        "20 INPUT X\n"
-        "30 PRINT X\n"
-        "RUN\n"
-        "CONT\n"
-        "7\n");
-    EXPECT_EQ(after(out, "RUN"), "A\n? \nОСТАНОВ В СТРОКЕ 20\nБЕЙСИК:\nCONT\n? 7\n 7 \n");
+    struct Case {
+        const char* statement;
+        const char* shown;  // after RUN
+    } cases[] = {
+        {"20 INPUT X:PRINT X", "A\n? \nОСТАНОВ В СТРОКЕ 20\nБЕЙСИК:\nCONT\n? 7\n 7 \n"},
+        {"20 LINE INPUT \"L:\";X$:PRINT X$",
+         "A\nL:\nОСТАНОВ В СТРОКЕ 20\nБЕЙСИК:\nCONT\nL:7\n7\n"},
+    };
+    for (const Case& c : cases) {
+        Session s;
+        s.in.hooks[Hook::read_input_line] = break_first_reply;
+        std::string program = std::string("10 PRINT \"A\"\n") + c.statement + "\n";
+        std::string out = s.type(program + "RUN\nCONT\n7\n");
+        EXPECT_EQ(after(out, "RUN"), c.shown) << c.statement;
+    }
+}
+
+using KeyboardInput = testing::ScreenFixture;
+
+// INPUT$ from the keyboard: no echo, an extended key as 0 and its scan code.
+TEST_F(KeyboardInput, InputDollarTakesKeysWithoutEcho) {
+    in.console.on_screen = true;
+    type("A");
+    extended_key(testing::scan_up);
+    type("B");
+    ASSERT_EQ(run("A$=INPUT$(4):PRINT ASC(A$);ASC(MID$(A$,2));ASC(MID$(A$,3));MID$(A$,4)"),
+              testing::no_error);
+    EXPECT_EQ(row_text(1), " 65  0  72 B");
+}
+
+TEST_F(KeyboardInput, CtrlBreakWhileInputDollarWaitsStopsAtTheStatement) {
+    in.console.on_screen = true;
+    in.current_line = 10;
+    in.statement_start = layout::crunch_colon;
+    type("X");
+    ASSERT_EQ(run("A$=INPUT$(1)"), testing::no_error);
+    post_ctrl_break(machine);
+    ASSERT_EQ(run("A$=INPUT$(2)"), testing::no_error);  // ended by the stop
+    EXPECT_EQ(row_text(1), "^C");
+    EXPECT_EQ(row_text(2), "ОСТАНОВ В СТРОКЕ 10\u00A0");  // 0xFF, the message's end mark
+    EXPECT_EQ(in.cont_pos, layout::crunch_colon);  // CONT runs INPUT$ again
 }
 
 } // namespace

@@ -1,6 +1,12 @@
 // Variables and arrays as packed records in the data area, seen through VARPTR, PEEK and FRE;
 // the statements that create, remove and exchange them; raw memory access.
+#include <chrono>
+#include <thread>
+
+#include "console/screen.h"
 #include "core_eval_fixture.h"
+#include "core_session.h"
+#include "platform/keyboard.h"
 
 namespace basic::testing {
 namespace {
@@ -167,6 +173,27 @@ TEST_F(Variables, MachineCodeEntriesAndWait) {
     EXPECT_EQ(run("CALL A(B,C)"), err::illegal_function_call);
     in.break_flag = 1;  // a port that never changes: only Ctrl-Break ends the wait
     EXPECT_EQ(run("WAIT &H3FF,0"), no_error);
+}
+
+// Ctrl-Break pressed while WAIT waits on a port that never changes: the key reaches the
+// machine as a host posts it, the wait ends and the program stops as at a break between
+// statements; CONT goes on after WAIT.
+TEST(Wait, CtrlBreakFromTheKeyboardEndsTheWait) {
+    Session s(install_keyboard_handlers);
+    std::thread host([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        post_ctrl_break(s.machine);
+    });
+    std::string out = s.type(
+        "10 PRINT \"W\"\n"
+        "20 WAIT &H3FF,255,255\n"
+        "30 PRINT \"AFTER\"\n"
+        "RUN\n"
+        "CONT\n");
+    host.join();
+    size_t run = out.find("RUN\n");
+    ASSERT_NE(run, std::string::npos) << out;
+    EXPECT_EQ(out.substr(run + 4), "W\n^C\nОСТАНОВ В СТРОКЕ 20\nБЕЙСИК:\nCONT\nAFTER\n");
 }
 
 } // namespace

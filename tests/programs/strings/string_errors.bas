@@ -1,0 +1,20 @@
+10 ON ERROR GOTO 1000
+20 PRINT CHR$(256)
+30 PRINT MID$("ABC",0)
+40 PRINT INSTR(0,"ABC","A")
+50 PRINT STRING$(3,"")
+60 PRINT SPACE$(256)
+70 PRINT LEFT$("ABC",-1)
+80 PRINT LEN(5)
+90 PRINT ASC(5)
+100 A$="HELLO":MID$(A$,6)="X"
+110 MID$(A$,0)="X"
+120 MID$(A$,1,0)="X":PRINT A$
+130 MID$(A$,2,2)="123":PRINT A$
+140 N=1:MID$(N,1)="X"
+150 PRINT "1"+("2"+("3"+("4"+("5"+("6"+("7"+("8"+("9"+"10"))))))))
+160 PRINT "1"+("2"+("3"+("4"+("5"+("6"+("7"+("8"+("9"+("10"+"11")))))))))
+170 PRINT RIGHT$("ABC",0);"|";LEFT$("ABC",3);"|";MID$("ABC",3,9);"|";MID$("ABC",2,0);"|"
+180 PRINT STR$(-1.5);STR$(-32768);"|";VAL("-1.5E2");VAL("  -  7")
+190 END
+1000 PRINT "ERR";ERR;"ERL";ERL:RESUME NEXT
