@@ -36,8 +36,7 @@ void decode_constant(Interp& in, TextPos pos, uint8_t lead) {
 
 } // namespace
 
-uint8_t next_char(Interp& in, TextPos& pos) {
-    ++pos;
+uint8_t settle_char(Interp& in, TextPos& pos) {
     for (;;) {
         uint8_t c = in.mem[pos];
         if (c > ' ') return c;
@@ -57,11 +56,6 @@ uint8_t next_char(Interp& in, TextPos& pos) {
         }
         return c;  // 0 and the bytes without meaning
     }
-}
-
-uint8_t current_char(Interp& in, TextPos& pos) {
-    --pos;
-    return next_char(in, pos);
 }
 
 void expect_char(Interp& in, TextPos& pos, uint8_t c) {

@@ -18,11 +18,26 @@ inline bool is_constant_lead(uint8_t c) {
            c == 0x1F;
 }
 
+// The rest of the reader, for a byte at `pos` that is a blank or a control code: passes over
+// blanks, TABs and line feeds, steps through the constant marks and returns the character.
+uint8_t settle_char(Interp& in, TextPos& pos);
+
 // Advances by one, passes over blanks, TABs and line feeds, and returns the character there.
-uint8_t next_char(Interp& in, TextPos& pos);
+// Most bytes of a program are plain characters and tokens; they cost one test.
+inline uint8_t next_char(Interp& in, TextPos& pos) {
+    uint8_t c = in.mem[++pos];
+    if (c > ' ') [[likely]]
+        return c;
+    return settle_char(in, pos);
+}
 
 // The character at `pos`, with the same rules, without advancing past it.
-uint8_t current_char(Interp& in, TextPos& pos);
+inline uint8_t current_char(Interp& in, TextPos& pos) {
+    uint8_t c = in.mem[pos];
+    if (c > ' ') [[likely]]
+        return c;
+    return settle_char(in, pos);
+}
 
 // If the current character is `c`, reads on past it; otherwise error 2.
 void expect_char(Interp& in, TextPos& pos, uint8_t c);

@@ -8,6 +8,7 @@
 #include "console/screen.h"
 #include "exec/exec.h"
 #include "expr/output.h"
+#include "files/printer.h"
 #include "files/program_files.h"
 #include "numbers/numbers.h"
 #include "runtime/cyrillic.h"
@@ -153,6 +154,15 @@ void start_up(Interp& in, const std::vector<std::string>& args) {
     if (!in.stdin_redirected && !in.stdout_redirected) print_banner(in);
 }
 
+// The one way back to the operating system: buffered output written, the printer file
+// flushed, and the screen left with the key line off.
+int leave_interpreter(Interp& in, int status) {
+    if (in.console.on_screen) set_key_line(in, false);
+    printer_flush(in);
+    console_flush(in);
+    return status;
+}
+
 } // namespace
 
 int start_interpreter(Interp& in, const std::vector<std::string>& args) {
@@ -171,11 +181,9 @@ int start_interpreter(Interp& in, const std::vector<std::string>& args) {
         }
         direct_mode(in);
     } catch (const ExitProcess& e) {
-        console_flush(in);
-        return e.status;
+        return leave_interpreter(in, e.status);
     } catch (const ToPrompt&) {  // an error entry that could not end the process itself
-        console_flush(in);
-        return 1;
+        return leave_interpreter(in, 1);
     }
 }
 

@@ -37,22 +37,9 @@ void room_check(Interp& in, uint32_t new_end) {
     raise_error(in, err::out_of_memory);
 }
 
-void stack_check(Interp& in, uint16_t words) {
-    uint32_t need = static_cast<uint32_t>(in.string_top) + 2u * words + 218u;
-    if (in.sp >= need) return;
+void stack_overflow(Interp& in) {
     in.saved_stack = static_cast<Addr>(in.memory_top - 2);
     raise_error(in, err::out_of_memory);
-}
-
-void push_word(Interp& in, uint16_t w) {
-    in.sp = static_cast<Addr>(in.sp - 2);
-    in.mem.set_word(in.sp, w);
-}
-
-uint16_t pop_word(Interp& in) {
-    uint16_t w = in.mem.word(in.sp);
-    in.sp = static_cast<Addr>(in.sp + 2);
-    return w;
 }
 
 void reset_stack(Interp& in) {

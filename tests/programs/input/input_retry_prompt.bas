@@ -1,0 +1,2 @@
+10 INPUT "N";A,B$
+20 PRINT A;B$
