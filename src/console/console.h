@@ -16,7 +16,8 @@ void console_put(Interp& in, uint8_t c);
 
 // Reads one line (without its end) into `line`, in the 8-bit set, at most 254 characters,
 // and echoes it (with its line end unless `in.console.same_line_input` is set).  Returns
-// false at the end of input.
+// false at the end of input.  On the screen the line editor reads it; a line abandoned with
+// Ctrl-C or Ctrl-Break is empty and leaves the break flag set.
 bool console_read_line(Interp& in, std::string& line);
 
 // Reads one character of keyboard input (INPUT$) without echo: from the keyboard when the

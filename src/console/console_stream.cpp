@@ -98,8 +98,12 @@ void console_flush(Interp& in) {
 
 bool console_read_line(Interp& in, std::string& line) {
     if (in.console.on_screen) {
-        // A line abandoned with Ctrl-C or Ctrl-Break reads as empty; the break flag tells.
-        if (!screen_read_line(in, line, LineForm::statement)) line.clear();
+        // A line abandoned with Ctrl-C or Ctrl-Break reads as empty, and the break flag (which
+        // the key itself has cleared) is set again to tell the caller.
+        if (!screen_read_line(in, line, LineForm::statement)) {
+            line.clear();
+            in.break_flag = 1;
+        }
         return true;
     }
     console_flush(in);

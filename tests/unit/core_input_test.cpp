@@ -84,6 +84,22 @@ TEST_F(KeyboardInput, InputDollarTakesKeysWithoutEcho) {
     EXPECT_EQ(row_text(1), " 65  0  72 B");
 }
 
+// Ctrl-Break or Ctrl-C while the reply is edited on the screen stops the program at INPUT.
+TEST_F(KeyboardInput, AbandonedReplyStopsAtTheStatement) {
+    in.console.on_screen = true;
+    in.current_line = 10;
+    in.statement_start = layout::crunch_colon;
+    type("12\x03");
+    ASSERT_EQ(run("INPUT A"), testing::no_error);  // ended by the stop
+    EXPECT_EQ(row_text(2), "ОСТАНОВ В СТРОКЕ 10\u00A0");
+    EXPECT_EQ(in.cont_pos, layout::crunch_colon);
+    post_ctrl_break(machine);
+    ASSERT_EQ(run("LINE INPUT A$"), testing::no_error);
+    for (int r = 1; r < 6; ++r) ADD_FAILURE() << r << ":" << row_text(r);
+    EXPECT_EQ(row_text(4), "ОСТАНОВ В СТРОКЕ 10\u00A0");
+    EXPECT_EQ(in.break_flag, 0);
+}
+
 TEST_F(KeyboardInput, CtrlBreakWhileInputDollarWaitsStopsAtTheStatement) {
     in.console.on_screen = true;
     in.current_line = 10;
