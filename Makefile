@@ -2,7 +2,7 @@
 # `make test` runs the whole suite, `make bench` runs the benchmarks.  Each target first makes
 # sure the Debian packages below are present (installing them when run as root).
 
-PACKAGES := cmake ninja-build g++ pkg-config diffutils \
+PACKAGES := cmake ninja-build g++ pkg-config diffutils tmux \
             libgtest-dev libgmock-dev libbenchmark-dev \
             libncurses-dev libsdl2-dev libpng-dev console-setup-linux
 

@@ -66,17 +66,13 @@ int compare_float(const Value& a, const Value& b, int first) {
 
 }  // namespace
 
-Value single_add(NumEnv& env, const Value& a, const Value& b) {
+Value general_single_add(NumEnv& env, const Value& a, const Value& b) {
     return add_float(env, a, b, Prec::Single);
-}
-
-Value single_sub(NumEnv& env, const Value& a, const Value& b) {
-    return add_float(env, a, flip_sign(b), Prec::Single);
 }
 
 // The 24 x 24-bit product is kept to its upper 32 bits: 24 mantissa bits and an extension
 // byte, with no sticky bit for the 16 bits below.
-Value single_mul(NumEnv& env, const Value& a, const Value& b) {
+Value general_single_mul(NumEnv& env, const Value& a, const Value& b) {
     if (is_zero(a) || is_zero(b)) return zero_of(Prec::Single);
     Unpacked x = unpack(a), y = unpack(b);
     Unpacked r{0, x.exp + y.exp - 129, x.neg != y.neg};
@@ -93,7 +89,7 @@ Value single_mul(NumEnv& env, const Value& a, const Value& b) {
 }
 
 // 32 quotient bits by restoring division; the remainder is dropped.
-Value single_div(NumEnv& env, const Value& a, const Value& b) {
+Value general_single_div(NumEnv& env, const Value& a, const Value& b) {
     if (is_zero(b)) return division_by_zero(env, Prec::Single, !is_zero(a) && a.negative_float());
     if (is_zero(a)) return zero_of(Prec::Single);
     Unpacked x = unpack(a), y = unpack(b);
@@ -110,7 +106,7 @@ Value single_div(NumEnv& env, const Value& a, const Value& b) {
     return round_pack(env, r, Prec::Single);
 }
 
-int single_compare(const Value& a, const Value& b) {
+int general_single_compare(const Value& a, const Value& b) {
     return compare_float(a, b, 4);
 }
 

@@ -70,12 +70,22 @@ uint64_t magnitude_floor(const Unpacked& u, Prec p);
 // A value from a whole number: magnitude `n` (< 2^56), sign, exact for the type's width.
 Value from_whole(NumEnv& env, uint64_t n, bool neg, Prec p);
 
-// Single and double primitives used by the other routines of the core.
+// Single and double primitives used by the other routines of the core.  The single ones work
+// on the four stored bytes in a 32-bit register (single_arith.cpp).
 Value single_add(NumEnv& env, const Value& a, const Value& b);
 Value single_sub(NumEnv& env, const Value& a, const Value& b);
 Value single_mul(NumEnv& env, const Value& a, const Value& b);
 Value single_div(NumEnv& env, const Value& a, const Value& b);
 int single_compare(const Value& a, const Value& b);
+// The same single operations through the unpacked form shared with doubles: slower, kept as
+// the reference the register routines are checked against.
+Value general_single_add(NumEnv& env, const Value& a, const Value& b);
+Value general_single_mul(NumEnv& env, const Value& a, const Value& b);
+Value general_single_div(NumEnv& env, const Value& a, const Value& b);
+int general_single_compare(const Value& a, const Value& b);
+// An integer as a single, exactly (through the shared packer).
+Value general_single_from_int(int16_t n);
+Value single_from_int(int16_t n);
 Value double_add(NumEnv& env, const Value& a, const Value& b);
 Value double_sub(NumEnv& env, const Value& a, const Value& b);
 Value double_mul(NumEnv& env, const Value& a, const Value& b);

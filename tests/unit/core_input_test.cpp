@@ -95,8 +95,8 @@ TEST_F(KeyboardInput, AbandonedReplyStopsAtTheStatement) {
     EXPECT_EQ(in.cont_pos, layout::crunch_colon);
     post_ctrl_break(machine);
     ASSERT_EQ(run("LINE INPUT A$"), testing::no_error);
-    for (int r = 1; r < 6; ++r) ADD_FAILURE() << r << ":" << row_text(r);
-    EXPECT_EQ(row_text(4), "ОСТАНОВ В СТРОКЕ 10\u00A0");
+    // The reply starts on the message's row, which the editor blanks first (it ends in 0xFF).
+    EXPECT_EQ(row_text(3), "ОСТАНОВ В СТРОКЕ 10\u00A0");
     EXPECT_EQ(in.break_flag, 0);
 }
 
