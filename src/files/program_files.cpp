@@ -1,9 +1,43 @@
 // The text form of program files.
 #include "files/program_files.h"
 
+#include <string>
+
+#include "text/charset.h"
+
 namespace basic {
 
+namespace {
+
+// True when `bytes` holds multi-byte UTF-8 sequences and nothing else outside ASCII: the text
+// was written by a Linux editor.  Text in the 8-bit set almost never passes, because its
+// letters 0xB0-0xEF do not follow the lead/continuation pattern.
+bool is_utf8_text(std::string_view bytes) {
+    bool multi_byte = false;
+    for (size_t i = 0; i < bytes.size();) {
+        auto c = static_cast<unsigned char>(bytes[i]);
+        int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2
+                                 : (c & 0xF8) == 0xF0 ? 3 : -1;
+        if (extra < 0 || (c & 0xFE) == 0xC0 || i + extra >= bytes.size())
+            return false;
+        for (int k = 1; k <= extra; ++k)
+            if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) return false;
+        multi_byte |= extra > 0;
+        i += 1 + extra;
+    }
+    return multi_byte;
+}
+
+} // namespace
+
 void begin_text_load(Interp& in, std::string_view bytes, bool run_after) {
+    // A program written in UTF-8 (Cyrillic typed in a Linux editor) is taken into the 8-bit
+    // set; any other text is taken byte for byte, as the original machine wrote it.
+    std::string converted;
+    if (is_utf8_text(bytes)) {
+        converted = from_utf8(bytes);
+        bytes = converted;
+    }
     TextLoad& load = in.loader;
     load.lines.clear();
     load.next = 0;

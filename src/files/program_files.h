@@ -8,7 +8,8 @@ namespace basic {
 
 // Starts loading `bytes` (a text program file's contents, 8-bit bytes) through the direct-mode
 // loop: lines may end in CR LF or LF, a first line beginning "#!" is passed over, and a 0x1A
-// byte ends the text.  With `run_after` the program runs once loaded.
+// byte ends the text.  Text in UTF-8 is converted to the 8-bit set, any other is taken byte
+// for byte.  With `run_after` the program runs once loaded.
 void begin_text_load(Interp& in, std::string_view bytes, bool run_after);
 
 // The next line of the program being loaded into `line`; false (and the load over) at its end.

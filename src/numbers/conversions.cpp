@@ -50,6 +50,12 @@ Value to_double_env(NumEnv&, const Value& v) {
 
 }  // namespace
 
+namespace fp {
+Value general_single_from_int(int16_t n) {
+    return integer_to(n, Prec::Single);
+}
+}  // namespace fp
+
 int sign_of(const Value& v) {
     require_number(v);
     if (v.type == ValType::Integer) {
@@ -63,7 +69,7 @@ int sign_of(const Value& v) {
 Value to_single(NumEnv& env, const Value& v) {
     switch (v.type) {
     case ValType::Integer:
-        return integer_to(v.int_value(), Prec::Single);
+        return single_from_int(v.int_value());
     case ValType::Double:
         return double_to_single(env, v);
     case ValType::Single:

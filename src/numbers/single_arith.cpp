@@ -1,0 +1,170 @@
+// Single-precision add, subtract, multiply, divide, compare and integer conversion on the four
+// stored bytes, held in a 32-bit register: 24 mantissa bits and the extension byte.  The
+// steps are those of the shared unpacked routines (alignment with the sticky bit, truncated
+// product, restoring division, one rounding), without the trip through the 64-bit form.
+#include <bit>
+#include <utility>
+
+#include "numbers/float_core.h"
+
+namespace basic::fp {
+
+namespace {
+
+// The mantissa with its hidden bit restored: bits 23..0.
+inline uint32_t mantissa_of(const Value& v) {
+    return (uint32_t{static_cast<uint8_t>(v.b[6] | 0x80)} << 16) | (uint32_t{v.b[5]} << 8) |
+           v.b[4];
+}
+
+inline bool sign_bit(const Value& v) {
+    return (v.b[6] & 0x80) != 0;
+}
+
+inline Value single_zero() {
+    Value v;
+    v.type = ValType::Single;
+    return v;
+}
+
+inline Value pack_single(uint32_t mant, int exp, bool neg) {
+    return Value::single_bytes(static_cast<uint8_t>(mant), static_cast<uint8_t>(mant >> 8),
+                               static_cast<uint8_t>(((mant >> 16) & 0x7F) | (neg ? 0x80 : 0)),
+                               static_cast<uint8_t>(exp));
+}
+
+// round_pack for a single whose register `r` has its leading 1 in bit 31 (or is 0): the
+// extension is cut to its guard, round and sticky bits, ties go to even.
+inline Value round_single(NumEnv& env, uint32_t r, int exp, bool neg) {
+    if (r == 0 || exp <= 0) return single_zero();
+    if (exp > 0xFF) return overflow(env, Prec::Single, neg);
+    uint32_t mant = r >> 8;
+    unsigned ext = (r & 0xE0) + 0x80;
+    if (ext >= 0x100) {
+        ++mant;
+        if ((ext & 0xFF) == 0) mant &= ~uint32_t{1};
+        if (mant == uint32_t{1} << 24) {
+            mant >>= 1;
+            if (++exp > 0xFF) return overflow(env, Prec::Single, neg);
+        }
+    }
+    return pack_single(mant, exp, neg);
+}
+
+// shift_right_sticky on the 32-bit register, for 0 <= d <= 24.
+inline uint32_t shift_sticky(uint32_t r, int d) {
+    if (d == 0) return r;
+    uint32_t result = r >> d;
+    bool sticky = (r & ((uint32_t{1} << d) - 1)) != 0 || (result & 0x3F) != 0;
+    result &= ~uint32_t{0x3F};
+    return sticky ? result | 0x20 : result;
+}
+
+Value add_signed(NumEnv& env, const Value& a, const Value& b, bool flip_b) {
+    uint8_t ea = a.b[7], eb = b.b[7];
+    if (eb == 0) return ea == 0 ? single_zero() : a;
+    if (ea == 0) return flip_b ? flip_sign(b) : b;
+    bool na = sign_bit(a), nb = sign_bit(b) != flip_b;
+    uint32_t ma = mantissa_of(a), mb = mantissa_of(b);
+    int ex = ea, ey = eb;
+    bool nx = na, ny = nb;
+    uint32_t mx = ma, my = mb;
+    if (ex < ey) {
+        std::swap(ex, ey);
+        std::swap(nx, ny);
+        std::swap(mx, my);
+        if (ex - ey >= 25) return flip_b ? flip_sign(b) : b;
+    } else if (ex - ey >= 25) {
+        return a;
+    }
+    uint32_t rx = mx << 8;
+    uint32_t ry = shift_sticky(my << 8, ex - ey);
+    uint32_t sum;
+    if (nx == ny) {
+        uint64_t wide = uint64_t{rx} + ry;
+        if (wide >> 32) {  // one place right; the bit that leaves stays in the sticky bit
+            uint32_t low = static_cast<uint32_t>(wide);
+            uint32_t shifted = static_cast<uint32_t>(wide >> 1);
+            bool sticky = (low & 1) != 0 || (shifted & 0x3F) != 0;
+            shifted &= ~uint32_t{0x3F};
+            sum = sticky ? shifted | 0x20 : shifted;
+            ++ex;
+        } else {
+            sum = static_cast<uint32_t>(wide);
+        }
+    } else if (rx >= ry) {
+        sum = rx - ry;
+    } else {
+        sum = ry - rx;
+        nx = !nx;
+    }
+    if (sum == 0) return single_zero();
+    int s = std::countl_zero(sum);
+    return round_single(env, sum << s, ex - s, nx);
+}
+
+}  // namespace
+
+Value single_add(NumEnv& env, const Value& a, const Value& b) {
+    return add_signed(env, a, b, false);
+}
+
+Value single_sub(NumEnv& env, const Value& a, const Value& b) {
+    return add_signed(env, a, b, true);
+}
+
+// The 24 x 24-bit product is kept to its upper 32 bits: 24 mantissa bits and an extension
+// byte, with no sticky bit for the 16 bits below.
+Value single_mul(NumEnv& env, const Value& a, const Value& b) {
+    if (a.b[7] == 0 || b.b[7] == 0) return single_zero();
+    bool neg = sign_bit(a) != sign_bit(b);
+    int exp = a.b[7] + b.b[7] - 129;
+    if (exp < 0) return single_zero();
+    if (exp > 0xFF) return overflow(env, Prec::Single, neg);
+    uint32_t product =
+        static_cast<uint32_t>((uint64_t{mantissa_of(a)} * mantissa_of(b)) >> 16);
+    if (product & 0x80000000u)
+        ++exp;
+    else
+        product <<= 1;
+    return round_single(env, product, exp, neg);
+}
+
+// 32 quotient bits by restoring division; the remainder is dropped.
+Value single_div(NumEnv& env, const Value& a, const Value& b) {
+    if (b.b[7] == 0) return division_by_zero(env, Prec::Single, a.b[7] != 0 && sign_bit(a));
+    if (a.b[7] == 0) return single_zero();
+    bool neg = sign_bit(a) != sign_bit(b);
+    int exp = a.b[7] - b.b[7] + 128;
+    if (exp < 0) return single_zero();
+    if (exp > 0xFF) return overflow(env, Prec::Single, neg);
+    uint32_t q = static_cast<uint32_t>((uint64_t{mantissa_of(a)} << 31) / mantissa_of(b));
+    if (q & 0x80000000u)
+        ++exp;
+    else
+        q <<= 1;
+    return round_single(env, q, exp, neg);
+}
+
+// Every zero is equal; otherwise the sign, then exponent and mantissa as one unsigned number.
+int single_compare(const Value& a, const Value& b) {
+    auto key = [](const Value& v) -> int64_t {
+        if (v.b[7] == 0) return 0;
+        int64_t magnitude = (int64_t{v.b[7]} << 24) | (int64_t{v.b[6] & 0x7F} << 16) |
+                            (int64_t{v.b[5]} << 8) | v.b[4];
+        return sign_bit(v) ? -magnitude : magnitude;
+    };
+    int64_t ka = key(a), kb = key(b);
+    return ka < kb ? -1 : ka > kb ? 1 : 0;
+}
+
+// |n| <= 32768 fits the 24-bit mantissa: no rounding.
+Value single_from_int(int16_t n) {
+    if (n == 0) return single_zero();
+    bool neg = n < 0;
+    uint32_t m = neg ? static_cast<uint32_t>(-int32_t{n}) : static_cast<uint32_t>(n);
+    int s = std::countl_zero(m);
+    return pack_single(m << (s - 8), 160 - s, neg);
+}
+
+}  // namespace basic::fp

@@ -1,0 +1,106 @@
+// The single routines that work in a 32-bit register against the shared unpacked routines:
+// every result byte and every overflow or division-by-zero message must agree.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "numbers/float_core.h"
+#include "numbers_test_support.h"
+
+namespace basic::test {
+namespace {
+
+using fp::flip_sign;
+
+// Operands that sit on the edges: zeros with stray mantissa bytes, both signs, the largest
+// and smallest exponents, mantissas that carry or cancel, halves that round to even, and
+// exponents 24 and 25 apart (the last alignment that still counts, and the first that does not).
+std::vector<Value> edge_operands() {
+    const uint8_t mantissas[][3] = {
+        {0x00, 0x00, 0x00}, {0xFF, 0xFF, 0x7F}, {0x01, 0x00, 0x00}, {0xFF, 0xFF, 0xFF},
+        {0x00, 0x00, 0x40}, {0x80, 0x00, 0x00}, {0x7F, 0x00, 0x00}, {0x55, 0x55, 0x55},
+        {0xFE, 0xFF, 0x7F}, {0x00, 0x80, 0x00},
+    };
+    const uint8_t exponents[] = {0x00, 0x01, 0x02, 0x19, 0x1A, 0x40, 0x7F, 0x80, 0x81,
+                                 0x98, 0x99, 0x9A, 0xB0, 0xB1, 0xC0, 0xFE, 0xFF};
+    std::vector<Value> v;
+    for (const auto& m : mantissas)
+        for (uint8_t e : exponents)
+            for (uint8_t sign : {0x00, 0x80})
+                v.push_back(sgl(m[0], m[1], static_cast<uint8_t>(m[2] ^ sign), e));
+    return v;
+}
+
+// A repeatable stream of operand pairs with exponents close together, where alignment,
+// carries, cancellation and rounding all happen.
+struct PairStream {
+    uint64_t state = 0x9E3779B97F4A7C15u;
+    uint32_t next() {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        return static_cast<uint32_t>(state >> 32);
+    }
+    Value value(uint8_t exponent) {
+        uint32_t r = next();
+        if ((r & 0xF00) == 0) r &= 0xFFFF00FF;  // more trailing zero bits: exact halves
+        return sgl(static_cast<uint8_t>(r), static_cast<uint8_t>(r >> 8),
+                   static_cast<uint8_t>(r >> 16), exponent);
+    }
+};
+
+struct Outcome {
+    std::string bytes;
+    std::vector<int> messages;
+    bool operator==(const Outcome&) const = default;
+};
+
+template <class Op>
+Outcome run(Op op, const Value& a, const Value& b) {
+    MessageLog log;
+    Value r = op(log.env, a, b);
+    return {hex(r) + (r.type == ValType::Single ? "" : " (not single)"), log.codes};
+}
+
+void expect_same(const Value& a, const Value& b) {
+    auto fast_sub = [](NumEnv& e, const Value& x, const Value& y) { return fp::single_sub(e, x, y); };
+    auto general_sub = [](NumEnv& e, const Value& x, const Value& y) {
+        return fp::general_single_add(e, x, flip_sign(y));
+    };
+    std::string where = hex(a) + " , " + hex(b);
+    EXPECT_EQ(run(fp::single_add, a, b), run(fp::general_single_add, a, b)) << "add " << where;
+    EXPECT_EQ(run(fast_sub, a, b), run(general_sub, a, b)) << "sub " << where;
+    EXPECT_EQ(run(fp::single_mul, a, b), run(fp::general_single_mul, a, b)) << "mul " << where;
+    EXPECT_EQ(run(fp::single_div, a, b), run(fp::general_single_div, a, b)) << "div " << where;
+    EXPECT_EQ(fp::single_compare(a, b), fp::general_single_compare(a, b)) << "compare " << where;
+}
+
+TEST(SingleRegister, EdgeOperandsAgreeWithTheGeneralRoutines) {
+    std::vector<Value> ops = edge_operands();
+    for (const Value& a : ops)
+        for (const Value& b : ops)
+            expect_same(a, b);
+}
+
+TEST(SingleRegister, NearbyExponentsAgreeWithTheGeneralRoutines) {
+    PairStream s;
+    for (int i = 0; i < 100000; ++i) {
+        uint8_t e = static_cast<uint8_t>(1 + s.next() % 255);
+        int d = static_cast<int>(s.next() % 27);
+        uint8_t f = static_cast<uint8_t>(e > d ? e - d : e);
+        Value a = s.value(e), b = s.value(f);
+        if (i & 1) std::swap(a, b);
+        expect_same(a, b);
+        if (HasFailure()) return;
+    }
+}
+
+TEST(SingleRegister, EveryIntegerConvertsAsTheGeneralPacker) {
+    for (int n = -32768; n <= 32767; ++n) {
+        auto i = static_cast<int16_t>(n);
+        ASSERT_EQ(hex(fp::single_from_int(i)), hex(fp::general_single_from_int(i))) << n;
+        ASSERT_EQ(fp::single_from_int(i).type, ValType::Single);
+    }
+}
+
+}  // namespace
+}  // namespace basic::test
