@@ -7,7 +7,7 @@ PACKAGES := cmake ninja-build g++ pkg-config diffutils tmux \
             libncurses-dev libsdl2-dev libpng-dev console-setup-linux
 
 # Only the benchmarks need these.
-BENCH_PACKAGES := hyperfine lua5.4
+BENCH_PACKAGES := hyperfine lua5.4 time
 
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo

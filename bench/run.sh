@@ -1,37 +1,70 @@
 #!/bin/bash
-# Times every benchmark program with this interpreter, CPython 3 and Lua 5.4 in one run and
-# prints the medians and our time divided by each peer's.
+# Times every benchmark program with this interpreter, CPython 3 and Lua 5.4 in one run, prints
+# the medians, our time divided by each peer's and our peak memory, checks the budget (every
+# ratio to CPython below 1, start-up under 5 ms, peak memory under 20 MB), then runs the
+# numeric core's micro-benchmarks when they were built.
 #   bench/run.sh [BUILD_DIR] [RUNS]
-# Needs hyperfine and lua5.4 (Debian packages); python3 is the CPython peer.
+# Needs hyperfine, lua5.4 and GNU time (Debian packages); python3 is the CPython peer.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
-build=${1:-build}
+build=$(cd "${1:-build}" && pwd)
 runs=${2:-5}
-basic=$(cd "$build" && pwd)/basic
+basic=$build/basic
 python=$(command -v python3)
 # Time the interpreter itself, not a version-manager shim in front of it.
 real_python=$("$python" -c 'import sys; print(sys.executable)')
 lua=$(command -v lua5.4 || command -v lua || true)
 command -v hyperfine >/dev/null || { echo "hyperfine is missing (apt-get install hyperfine)"; exit 1; }
+[ -x "$basic" ] || { echo "$basic is missing: build first"; exit 1; }
+# No shell between hyperfine and the interpreters.  Standard input is /dev/null: hyperfine
+# before 1.16 always gives that, later ones are told so.
+timing=(-N --style none --runs "$runs" --warmup 1 --output null)
+hyperfine --help | grep -q -- '--input' && timing+=(--input /dev/null)
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 for prog in "$here"/basic/*.bas; do
     name=$(basename "$prog" .bas)
     cmds=("$basic $prog" "$real_python $here/python/$name.py")
     [ -n "$lua" ] && [ -f "$here/lua/$name.lua" ] && cmds+=("$lua $here/lua/$name.lua")
-    hyperfine --style none --runs "$runs" --warmup 1 --input /dev/null --output null \
-        --export-json "$out/$name.json" "${cmds[@]}" >/dev/null
+    hyperfine "${timing[@]}" --export-json "$out/$name.json" "${cmds[@]}" >/dev/null
 done
-"$real_python" - "$out" <<'PY'
-import json, os, sys
-d = sys.argv[1]
-print(f"{'program':10} {'basic s':>9} {'python s':>9} {'lua s':>9} {'b/py':>6} {'b/lua':>6}")
+"$real_python" - "$out" "$basic" "$here/basic" <<'PY'
+import json, os, subprocess, sys
+d, basic, programs = sys.argv[1:4]
+
+def peak_kb(prog):
+    # Peak resident memory of one run, measured by GNU time: a child of this process would
+    # start with the resident size of the Python process it was forked from.
+    if not os.access("/usr/bin/time", os.X_OK):
+        return None
+    r = subprocess.run(["/usr/bin/time", "-f", "%M", basic, prog], stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    return int(r.stderr.split()[-1])
+
+print(f"{'program':10} {'basic s':>9} {'python s':>9} {'lua s':>9} {'b/py':>6} {'b/lua':>6} {'peak MB':>8}")
+over = []
 for f in sorted(os.listdir(d)):
+    name = f[:-5]
     r = json.load(open(os.path.join(d, f)))["results"]
     med = [x["median"] for x in r]
     b, p = med[0], med[1]
     l = med[2] if len(med) > 2 else None
     ls = f"{l:9.3f}" if l else f"{'-':>9}"
     lr = f"{b / l:6.2f}" if l else f"{'-':>6}"
-    print(f"{f[:-5]:10} {b:9.3f} {p:9.3f} {ls} {b / p:6.2f} {lr}")
+    kb = peak_kb(os.path.join(programs, name + ".bas"))
+    mb = kb / 1024 if kb is not None else 0
+    ms = f"{mb:8.1f}" if kb is not None else f"{'-':>8}"
+    print(f"{name:10} {b:9.3f} {p:9.3f} {ls} {b / p:6.2f} {lr} {ms}")
+    if b >= p:
+        over.append(f"{name}: slower than CPython")
+    if name == "startup" and b >= 0.005:
+        over.append(f"start-up {b * 1000:.1f} ms, budget 5 ms")
+    if mb >= 20:
+        over.append(f"{name}: peak memory {mb:.1f} MB, budget 20 MB")
+print("budget met" if not over else "over budget: " + "; ".join(over))
 PY
+if [ -x "$build/numbers_bench" ]; then
+    echo
+    echo "numeric core ($build/numbers_bench):"
+    "$build/numbers_bench" --benchmark_min_time=0.2
+fi

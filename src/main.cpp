@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "hosts/hosts.h"
+#include "platform/service.h"
 #include "runtime/extension.h"
 #include "runtime/interp.h"
 #include "runtime/version.h"
@@ -20,6 +21,7 @@ struct CommandLine {
     bool help = false;
     bool version = false;
     bool headless = false;
+    bool window = false;
     basic::HostOptions host;
     std::string printer_file;  // where LPT1's output goes ("" keeps the default)
     std::string bad_option;
@@ -56,6 +58,15 @@ void parse_host_option(CommandLine& cl, std::string_view a) {
         if (!read_text_file(file, cl.host.keys)) cl.bad_option = std::string(a);
     } else if (option_value(a, "--screen-dump", &cl.host.screen_dump)) cl.headless = true;
     else if (option_value(a, "--dump-attributes", nullptr)) cl.host.dump_attributes = true;
+    else if (option_value(a, "--window", nullptr)) cl.window = true;
+    else if (option_value(a, "--screen-png", &cl.host.screen_png)) {
+        cl.headless = true;
+        if (cl.host.screen_png.empty() && cl.bad_option.empty()) cl.bad_option = std::string(a);
+    } else if (option_value(a, "--font8", &cl.host.font8_path)) {
+        if (cl.host.font8_path.empty() && cl.bad_option.empty()) cl.bad_option = std::string(a);
+    } else if (option_value(a, "--font14", &cl.host.font14_path)) {
+        if (cl.host.font14_path.empty() && cl.bad_option.empty()) cl.bad_option = std::string(a);
+    }
     else if (option_value(a, "--printer", &cl.printer_file)) {
         if (cl.printer_file.empty() && cl.bad_option.empty()) cl.bad_option = std::string(a);
     } else if (cl.bad_option.empty()) cl.bad_option = std::string(a);
@@ -94,6 +105,13 @@ void print_usage() {
         "  --keys-file=ФАЙЛ     (без экрана) клавиши из файла\n"
         "  --screen-dump=ФАЙЛ   (без экрана) записать экран в конце работы (- стандартный вывод)\n"
         "  --dump-attributes    к снимку экрана добавить атрибуты\n"
+        "  --screen-png=ФАЙЛ    (без экрана или в окне) записать экран в конце работы\n"
+        "                       как изображение PNG\n"
+        "  --window             показывать экран в окне (SDL2), а не в терминале\n"
+        "  --font8=ФАЙЛ         шрифт PSF для знаков высотой 8 точек\n"
+        "                       (/usr/share/consolefonts/Uni2-VGA8.psf.gz)\n"
+        "  --font14=ФАЙЛ        шрифт PSF для знаков высотой 14 точек\n"
+        "                       (/usr/share/consolefonts/Uni2-VGA14.psf.gz)\n"
         "  --printer=ФАЙЛ       куда пишется вывод на принтер LPT1 (LPT1.TXT в текущем каталоге)\n"
         "\n"
         "В терминале открывается полноэкранный диалог с подсказкой БЕЙСИК:. Когда\n"
@@ -121,17 +139,23 @@ int main(int argc, char** argv) {
     }
     bool terminal = isatty(0) && isatty(1);
     basic::MachineOptions options;
-    options.virtual_clock = cl.headless;
+    bool screen_host = cl.headless || cl.window;
+    options.virtual_clock = cl.headless && !cl.window;
     basic::Machine machine(options);
     basic::Interp in(machine);
-    in.stdin_redirected = !terminal && !cl.headless;
-    in.stdout_redirected = !terminal && !cl.headless;
-    in.console.on_screen = terminal || cl.headless;
+    in.stdin_redirected = !terminal && !screen_host;
+    in.stdout_redirected = !terminal && !screen_host;
+    in.console.on_screen = terminal || screen_host;
     in.console.echo_input = in.stdin_redirected;
     if (!cl.printer_file.empty()) in.console.printer.lpt1_path = cl.printer_file;
     basic::install_extension(in);
     auto interpreter = [&] { return basic::start_interpreter(in, cl.rest); };
-    if (!in.console.on_screen) return interpreter();
-    auto kind = cl.headless ? basic::HostKind::headless : basic::HostKind::terminal;
+    if (!in.console.on_screen) {
+        basic::ClockTicker ticker(machine);  // timer ticks run while a program computes
+        return interpreter();
+    }
+    auto kind = cl.window     ? basic::HostKind::window
+                : cl.headless ? basic::HostKind::headless
+                              : basic::HostKind::terminal;
     return basic::run_with_host(kind, cl.host, machine, interpreter);
 }

@@ -7,6 +7,7 @@
 #include "console/screen.h"
 #include "exec/exec.h"
 #include "exec/text_reader.h"
+#include "files/files.h"
 #include "files/program_files.h"
 #include "expr/output.h"
 #include "numbers/numbers.h"
@@ -93,6 +94,7 @@ void loaded_line(Interp& in) {
     if (!next_loaded_line(in, line)) {
         if (!in.loader.run_after) throw ToPrompt{};
         reset_run_state(in, 0);
+        in.mem[layout::keep_files] = 0;  // RUN "name" kept the files open up to here
         run_from(in, static_cast<TextPos>(in.program_start - 1));
     }
     copy_to_buffer(in, line);

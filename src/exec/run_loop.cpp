@@ -9,6 +9,7 @@
 #include "expr/expr.h"
 #include "expr/output.h"
 #include "expr/strings.h"
+#include "files/files.h"
 #include "numbers/numbers.h"
 #include "platform/service.h"
 #include "runtime/cyrillic.h"
@@ -118,8 +119,7 @@ void require_statement_end(Interp& in, TextPos& pos) {
 TextPos stmt_end(Interp& in, TextPos pos) {
     require_statement_end(in, pos);
     in.in_handler = 0;
-    HookCall call{pos};
-    raise_hook(in, in.hooks, Hook::close_disk, call);  // END closes every file
+    close_all_files(in);
     in.statement_start = pos;
     release_temporaries(in);
     if (in.current_line != direct_mode_line) {
@@ -166,9 +166,7 @@ TextPos stmt_run(Interp& in, TextPos pos) {
         reset_run_state(in, pos);
         return jump_to_line(in, pos);
     }
-    HookCall call{pos, c};
-    if (raise_hook(in, in.hooks, Hook::load_file, call) == HookResult::Complete) return call.pos;
-    raise_error(in, err::syntax);
+    return run_program_file(in, pos);
 }
 
 TextPos stmt_tron(Interp& in, TextPos pos) {

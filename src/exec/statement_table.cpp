@@ -7,6 +7,7 @@
 #include "exec/exec.h"
 #include "expr/eval.h"
 #include "expr/output.h"
+#include "files/files.h"
 
 namespace basic {
 namespace {
@@ -77,16 +78,16 @@ const StatementFn core_statements[] = {
     /* 0xB7 WRITE   */ stmt_write,
     /* 0xB8 OPTION  */ stmt_option,
     /* 0xB9 RANDOMIZE */ stmt_randomize,
-    /* 0xBA OPEN    */ stmt_unavailable,
-    /* 0xBB CLOSE   */ stmt_unavailable,
-    /* 0xBC LOAD    */ stmt_unavailable,
-    /* 0xBD MERGE   */ stmt_unavailable,
-    /* 0xBE SAVE    */ stmt_unavailable,
+    /* 0xBA OPEN    */ stmt_open,
+    /* 0xBB CLOSE   */ stmt_close,
+    /* 0xBC LOAD    */ stmt_load,
+    /* 0xBD MERGE   */ stmt_merge,
+    /* 0xBE SAVE    */ stmt_save,
     /* 0xBF COLOR   */ stmt_color,
     /* 0xC0 CLS     */ stmt_cls,
     /* 0xC1 MOTOR   */ stmt_unavailable,
-    /* 0xC2 BSAVE   */ stmt_unavailable,
-    /* 0xC3 BLOAD   */ stmt_unavailable,
+    /* 0xC2 BSAVE   */ stmt_bsave,
+    /* 0xC3 BLOAD   */ stmt_bload,
     /* 0xC4 SOUND   */ stmt_unavailable,
     /* 0xC5 BEEP    */ stmt_unavailable,
     /* 0xC6 PSET    */ stmt_unavailable,

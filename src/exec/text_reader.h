@@ -28,6 +28,10 @@ inline uint8_t next_char(Interp& in, TextPos& pos) {
     uint8_t c = in.mem[++pos];
     if (c > ' ') [[likely]]
         return c;
+    if (c == ' ') {  // one blank between words is the next most common case
+        c = in.mem[++pos];
+        if (c > ' ') return c;
+    }
     return settle_char(in, pos);
 }
 

@@ -67,6 +67,7 @@ Addr create_array(Interp& in, const VarName& name, Subscripts subs, uint16_t imp
         in.mem.set_word(static_cast<Addr>(body + 3 + 2 * i), size_of(subs.count - 1 - i));
     std::memset(&in.mem[array_elements(in, record)], 0, bytes);
     in.arrays_end = static_cast<Addr>(new_end);
+    forget_variable_places(in);
     return record;
 }
 
@@ -94,9 +95,13 @@ Addr find_array_record(const Interp& in, const VarName& name) {
     return 0;
 }
 
-VarRef lookup_array_element(Interp& in, TextPos& pos, const VarName& name, Lookup mode) {
+VarRef lookup_array_element(Interp& in, TextPos& pos, const VarName& name, Lookup mode,
+                            VarPlace* place, TextPos at) {
     Subscripts subs = push_subscripts(in, pos);
-    Addr record = find_array_record(in, name);
+    // The subscripts may have created variables or arrays: the place is checked after them.
+    bool still = place && place->name_at == at && place->array &&
+                 place->generation == in.expr.places_generation;
+    Addr record = still && mode != Lookup::Dim ? place->place : find_array_record(in, name);
     VarRef element{0, name.type};
     if (mode == Lookup::Dim) {
         if (record != 0) raise_error(in, err::duplicate_definition);
@@ -105,6 +110,8 @@ VarRef lookup_array_element(Interp& in, TextPos& pos, const VarName& name, Looku
         if (record == 0)
             record = create_array(in, name, subs, implicit_bound + 1 - in.expr.option_base);
         element.value = element_address(in, record, subs);
+        if (place && !still)
+            *place = {at, 0, record, in.expr.places_generation, name.type, true};
     }
     in.sp = static_cast<Addr>(in.sp + 2 * subs.count);
     return element;
@@ -127,6 +134,7 @@ TextPos stmt_erase(Interp& in, TextPos pos) {
         Addr next = array_record_end(in, record);
         std::memmove(&in.mem[record], &in.mem[next], in.arrays_end - next);
         in.arrays_end = static_cast<Addr>(in.arrays_end - (next - record));
+        forget_variable_places(in);
         uint8_t c = current_char(in, pos);
         if (c != ',') return pos;
         next_char(in, pos);

@@ -162,29 +162,31 @@ void eval_level(Interp& in, TextPos& pos, uint8_t waiting) {
 
 // ---- Saved operands ----------------------------------------------------------------------------
 
-namespace {
-
-// The accumulator bytes a value of type `t` occupies: [first, 8), or [4, 6) for an integer.
-unsigned first_byte(ValType t) { return t == ValType::Double ? 0 : 4; }
-unsigned end_byte(ValType t) { return t == ValType::Integer ? 6 : 8; }
-
-} // namespace
-
 // The words go on the stack highest first, so that the value lies in memory in its own layout.
 void push_value(Interp& in, const Value& v) {
-    if (v.is_string()) {
-        push_word(in, v.descriptor());
+    switch (v.type) {
+    case ValType::String:
+    case ValType::Integer:
+        push_word(in, static_cast<uint16_t>(v.b[4] | v.b[5] << 8));
+        return;
+    case ValType::Single:
+        push_word(in, static_cast<uint16_t>(v.b[6] | v.b[7] << 8));
+        push_word(in, static_cast<uint16_t>(v.b[4] | v.b[5] << 8));
+        return;
+    case ValType::Double:
+        for (unsigned i = 8; i > 0; i -= 2)
+            push_word(in, static_cast<uint16_t>(v.b[i - 2] | v.b[i - 1] << 8));
         return;
     }
-    for (unsigned i = end_byte(v.type); i > first_byte(v.type); i -= 2)
-        push_word(in, static_cast<uint16_t>(v.b[i - 2] | v.b[i - 1] << 8));
 }
 
 Value pop_value(Interp& in, ValType t) {
     if (t == ValType::String) return Value::string(pop_word(in));
     Value v;
     v.type = t;
-    for (unsigned i = first_byte(t); i < end_byte(t); i += 2) {
+    unsigned first = t == ValType::Double ? 0 : 4;
+    unsigned end = t == ValType::Integer ? 6 : 8;
+    for (unsigned i = first; i < end; i += 2) {
         uint16_t w = pop_word(in);
         v.b[i] = static_cast<uint8_t>(w);
         v.b[i + 1] = static_cast<uint8_t>(w >> 8);

@@ -9,6 +9,7 @@
 #include "expr/output.h"
 #include "expr/strings.h"
 #include "expr/variables.h"
+#include "graphics/graphics.h"
 
 namespace basic {
 namespace {
@@ -84,9 +85,6 @@ void operand_input_dollar(Interp& in, TextPos& pos) {
     pos = fn_input_dollar(in, pos);
 }
 
-// Operands of subsystems that the core does not hold yet (graphics).
-void operand_unavailable(Interp& in, TextPos&) { raise_error(in, err::illegal_function_call); }
-
 struct OperandRow {
     uint8_t token;
     OperandFn fn;
@@ -106,7 +104,7 @@ constexpr OperandRow keyword_operands[] = {
     {tok::usr, operand_usr},
     {tok::instr, operand_instr},
     {tok::screen, operand_screen},  // SCREEN(
-    {tok::point, operand_unavailable},
+    {tok::point, operand_point},
     {tok::inkey, operand_inkey},
     {tok::string_fn, operand_string},
     {tok::input, operand_input_dollar},

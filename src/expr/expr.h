@@ -15,4 +15,9 @@ void release_temporaries(Interp& in);
 // is active, saved or under construction.
 void reset_expression_state(Interp& in);
 
+// Makes every place remembered by the name lookups stale.  Whatever moves, adds or removes a
+// variable record, rewrites program text or changes what a name means (the default types)
+// calls it; the run-state reset does it through reset_expression_state.
+inline void forget_variable_places(Interp& in) { ++in.expr.places_generation; }
+
 } // namespace basic

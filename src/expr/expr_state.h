@@ -4,7 +4,9 @@
 #pragma once
 #include <cstdint>
 
+#include "numbers/numbers.h"
 #include "platform/machine.h"
+#include "runtime/data_area.h"
 #include "runtime/layout.h"
 
 namespace basic::layout {
@@ -34,6 +36,19 @@ static_assert(building_block_records + parameter_block_max <= exec_base);
 
 namespace basic {
 
+// Where a name written at a place of the program text was last found: the value of its
+// simple variable, or its array record.  Only the interpreter's own bookkeeping: nothing in
+// the data area changes when it is filled or forgotten.
+struct VarPlace {
+    TextPos name_at = 0;     // the text position the lookup started from
+    TextPos name_last = 0;   // the last byte of the name and its suffix
+    Addr place = 0;          // value of a simple variable, record of an array
+    uint32_t generation = 0; // 0: never filled
+    ValType type = ValType::Single;
+    bool array = false;
+};
+constexpr unsigned var_place_count = 512;
+
 struct ExprState {
     uint8_t default_type[26] = {4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4,
                                 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4};
@@ -45,6 +60,10 @@ struct ExprState {
 
     // User functions being evaluated (the active parameter block is searched while nonzero).
     uint16_t fn_depth = 0;
+
+    // The places found by name lookups; every entry of an older generation is stale.
+    uint32_t places_generation = 1;
+    VarPlace places[var_place_count];
 
     // Segment of PEEK, POKE, BLOAD/BSAVE, CALL and USR.
     uint16_t def_seg = data_segment;

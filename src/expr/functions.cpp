@@ -5,6 +5,7 @@
 #include "console/screen.h"
 #include "exec/text_reader.h"
 #include "expr/eval_parts.h"
+#include "files/files.h"
 #include "files/printer.h"
 
 namespace basic {
@@ -89,9 +90,9 @@ constexpr FunctionFn core_functions[] = {
     /* 0x20 PEN    */ fn_unavailable,
     /* 0x21 STICK  */ fn_unavailable,
     /* 0x22 STRIG  */ fn_unavailable,
-    /* 0x23 EOF    */ fn_unavailable,
-    /* 0x24 LOC    */ fn_unavailable,
-    /* 0x25 LOF    */ fn_unavailable,
+    /* 0x23 EOF    */ fn_eof,
+    /* 0x24 LOC    */ fn_loc,
+    /* 0x25 LOF    */ fn_lof,
 };
 static_assert(std::size(core_functions) == core_function_count);
 

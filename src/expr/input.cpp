@@ -10,6 +10,7 @@
 #include "expr/input.h"
 #include "expr/output.h"
 #include "expr/variables.h"
+#include "files/files.h"
 #include "runtime/cyrillic.h"
 #include "text/tokens.h"
 
@@ -140,6 +141,7 @@ uint8_t read_input_reply(Interp& in, bool same_line) {
 
 
 TextPos stmt_input(Interp& in, TextPos pos) {
+    if (current_char(in, pos) == '#') return input_from_file(in, pos);
     const TextPos start = pos;
     for (;;) {
         pos = start;
@@ -157,7 +159,7 @@ TextPos stmt_input(Interp& in, TextPos pos) {
 // LINE INPUT: the whole line, blanks and quotes included, goes to one string variable.
 TextPos stmt_line(Interp& in, TextPos pos) {
     if (current_char(in, pos) != tok::input) raise_error(in, err::syntax);
-    next_char(in, pos);
+    if (next_char(in, pos) == '#') return line_input_from_file(in, pos);
     bool same_line = read_same_line_flag(in, pos);
     print_prompt(in, pos);
     VarRef var = find_variable(in, pos);
@@ -175,11 +177,11 @@ TextPos fn_input_dollar(Interp& in, TextPos pos) {
     uint8_t n = eval_byte(in, pos);
     if (n == 0) raise_error(in, err::illegal_function_call);
     if (current_char(in, pos) == ',') {
-        // Reading a file's characters belongs to the file table; until OPEN exists in the
-        // core no file can be open, which is error 52.
         if (next_char(in, pos) == '#') next_char(in, pos);
-        eval_integer(in, pos);
-        raise_error(in, err::bad_file_number);
+        int file = eval_integer(in, pos);
+        expect_char(in, pos, ')');
+        input_chars_from_file(in, file, n);
+        return pos;
     }
     expect_char(in, pos, ')');
     uint8_t chars[255];

@@ -44,6 +44,7 @@ TextPos fn_inp(Interp& in, TextPos pos) {
 TextPos stmt_poke(Interp& in, TextPos pos) {
     AddressAndByte a = address_and_byte(in, pos);
     mem_write(in.machine, segment_address(in, a.address), a.byte);
+    forget_variable_places(in);  // it may have rewritten a record or the program text
     return pos;
 }
 

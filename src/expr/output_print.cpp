@@ -6,6 +6,7 @@
 #include "expr/eval.h"
 #include "expr/output.h"
 #include "expr/strings.h"
+#include "files/files.h"
 #include "text/tokens.h"
 
 namespace basic {
@@ -110,16 +111,21 @@ TextPos print_list(Interp& in, TextPos pos) {
     return pos;
 }
 
-TextPos stmt_print(Interp& in, TextPos pos) { return print_list(in, pos); }
+TextPos stmt_print(Interp& in, TextPos pos) {
+    if (current_char(in, pos) != '#') return print_list(in, pos);
+    OutputSelection file(in, OutputTo::file, file_prefix(in, pos, true));
+    return print_list(in, pos);
+}
 
 TextPos stmt_lprint(Interp& in, TextPos pos) {
     OutputSelection printer(in, OutputTo::printer);
     return print_list(in, pos);
 }
 
-// Items are separated by commas in the output whether `,` or `;` stood between them; a
-// separator at the end asks for another item, which the evaluator reports missing.
-TextPos stmt_write(Interp& in, TextPos pos) {
+namespace {
+
+// The items of WRITE to the current output.
+TextPos write_list(Interp& in, TextPos pos) {
     if (is_statement_end(current_char(in, pos))) {
         output_new_line(in);
         return pos;
@@ -135,6 +141,18 @@ TextPos stmt_write(Interp& in, TextPos pos) {
     }
     output_new_line(in);
     return pos;
+}
+
+} // namespace
+
+// Items are separated by commas in the output whether `,` or `;` stood between them; a
+// separator at the end asks for another item, which the evaluator reports missing.
+TextPos stmt_write(Interp& in, TextPos pos) {
+    if (current_char(in, pos) == '#') {
+        OutputSelection file(in, OutputTo::file, file_prefix(in, pos, true));
+        return write_list(in, pos);
+    }
+    return write_list(in, pos);
 }
 
 } // namespace basic

@@ -201,6 +201,7 @@ void reset_expression_state(Interp& in) {
     in.mem.set_word(layout::active_block, 0);
     in.mem.set_word(layout::active_block_length, 0);
     in.mem[layout::building_block_length] = 0;
+    forget_variable_places(in);
 }
 
 } // namespace basic

@@ -99,19 +99,48 @@ Addr create_simple_record(Interp& in, const VarName& name) {
     std::memset(&in.mem[record_value(in, record)], 0, type_size(name.type));
     in.arrays_start = static_cast<Addr>(in.arrays_start + size);
     in.arrays_end = static_cast<Addr>(in.arrays_end + size);
+    forget_variable_places(in);  // the arrays have moved
     return record;
 }
+
+namespace {
+
+// The remembered place for a lookup starting at `pos`: only names in the program text, and
+// not while a user function's parameters can hide the variables of the same name.
+VarPlace* place_slot(Interp& in, TextPos pos) {
+    if (in.expr.fn_depth != 0 || pos < in.program_start || pos >= in.variables_start)
+        return nullptr;
+    return &in.expr.places[(pos ^ (pos >> 9)) % var_place_count];
+}
+
+bool place_valid(const Interp& in, const VarPlace* place, TextPos pos) {
+    return place && place->name_at == pos && place->generation == in.expr.places_generation;
+}
+
+} // namespace
 
 VarRef lookup_variable(Interp& in, TextPos& pos, Lookup mode) {
     HookCall call{pos};
     raise_hook(in, in.hooks, Hook::variable_lookup, call);
+    TextPos at = pos;
+    VarPlace* place = place_slot(in, at);
+    if (place_valid(in, place, at) && !place->array) {
+        // The same text, records and default types: the name ends where it ended before.
+        pos = place->name_last;
+        next_char(in, pos);
+        return {place->place, place->type};
+    }
     VarName name = read_name(in, pos);
     uint8_t c = current_char(in, pos);
-    if (c == '(' || c == '[') return lookup_array_element(in, pos, name, mode);
+    if (c == '(' || c == '[') return lookup_array_element(in, pos, name, mode, place, at);
     Addr record = find_simple_record(in, name);
     if (record == 0 && mode == Lookup::Read) return {0, name.type};
     if (record == 0) record = create_simple_record(in, name);
-    return {record_value(in, record), name.type};
+    Addr value = record_value(in, record);
+    if (place)
+        *place = {at, static_cast<TextPos>(name.end - 1), value, in.expr.places_generation,
+                  name.type, false};
+    return {value, name.type};
 }
 
 VarRef find_variable(Interp& in, TextPos& pos) { return lookup_variable(in, pos, Lookup::Create); }
@@ -209,6 +238,7 @@ TextPos set_default_types(Interp& in, TextPos pos, ValType t) {
         }
         for (uint8_t l = first; l <= last; ++l)
             in.expr.default_type[l - 'A'] = static_cast<uint8_t>(t);
+        forget_variable_places(in);  // the same names now mean other variables
         if (c != ',') return pos;
         next_char(in, pos);
     }

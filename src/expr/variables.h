@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "expr/eval.h"
+#include "expr/expr.h"
 #include "runtime/interp.h"
 
 namespace basic {
@@ -73,12 +74,15 @@ enum class Lookup : uint8_t {
 };
 
 // The variable or array element named at `pos`.  In Read mode a missing simple variable gives
-// `value == 0`.
+// `value == 0`.  A name in the program text remembers where it was found, so that running the
+// same text again skips the record search.
 VarRef lookup_variable(Interp& in, TextPos& pos, Lookup mode);
 
 // The array element of the array `name` whose subscript list begins at `pos` (the opening
-// bracket in hand).
-VarRef lookup_array_element(Interp& in, TextPos& pos, const VarName& name, Lookup mode);
+// bracket in hand).  `place`, when given, is where the record of the name that starts at
+// text position `at` is remembered.
+VarRef lookup_array_element(Interp& in, TextPos& pos, const VarName& name, Lookup mode,
+                            VarPlace* place = nullptr, TextPos at = 0);
 
 // Copies a value of type `t` between the accumulator and the data area.
 void load_value(Interp& in, Addr value, ValType t);

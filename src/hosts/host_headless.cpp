@@ -82,13 +82,17 @@ void headless_run(HostSession& s) {
         } else if (quit_posted && std::chrono::steady_clock::now() - start > halt_grace) {
             // The interpreter does not come back (a blocking read of its own): end here.
             write_dump(s);
+            write_screen_png(s);
             std::_Exit(host_ended_status);
         }
         std::this_thread::sleep_for(poll_interval);
     }
 }
 
-void headless_close(HostSession& s) { write_dump(s); }
+void headless_close(HostSession& s) {
+    write_dump(s);
+    write_screen_png(s);
+}
 
 } // namespace
 

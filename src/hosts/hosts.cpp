@@ -5,6 +5,9 @@
 #include <optional>
 #include <thread>
 
+#include <unistd.h>
+
+#include "hosts/audio.h"
 #include "hosts/host_session.h"
 #include "platform/service.h"
 
@@ -12,8 +15,8 @@ namespace basic {
 
 namespace {
 
-// By host kind; the window host is yet to come.
-const HostOps* const host_table[] = {&terminal_host, nullptr, &headless_host};
+// By host kind.
+const HostOps* const host_table[] = {&terminal_host, &window_host, &headless_host};
 
 void run_interpreter(HostSession& s, const std::function<int()>& interpreter_main) {
     try {
@@ -35,10 +38,14 @@ int run_with_host(HostKind kind, const HostOptions& options, Machine& machine,
         return host_failed_status;
     }
     HostSession session{machine, options};
+    load_session_fonts(session, kind == HostKind::window);
     if (!host->open(session)) return host_failed_status;
     {
         std::optional<ClockTicker> ticker;
         if (!machine.timer.virtual_clock) ticker.emplace(machine);
+        // The speaker is heard by someone at the keyboard, not in batch runs.
+        std::optional<SpeakerAudio> audio;
+        if (kind != HostKind::headless && isatty(STDIN_FILENO)) audio.emplace(machine);
         std::thread worker(run_interpreter, std::ref(session), std::cref(interpreter_main));
         host->run(session);
         worker.join();

@@ -1,5 +1,5 @@
 // The hosts: what turns the emulated display and keyboard into a real terminal (ncursesw), a
-// window (SDL2, not yet), or into files for tests (headless).  The host keeps the main
+// window (SDL2), or into files for tests (headless).  The host keeps the main
 // thread; the interpreter runs on a thread of its own and owns the machine.
 #pragma once
 #include <functional>
@@ -20,11 +20,19 @@ struct HostOptions {
     bool dump_attributes = false;
     // Headless: a run still going after this many seconds of real time ends (0: no limit).
     double time_limit_seconds = 0;
+    // Headless and window: where the final screen goes as a PNG image ("" nowhere).
+    std::string screen_png;
+    // The console fonts of 8 and 14 lines ("" the default ones of hosts/psf_font.h).
+    std::string font8_path, font14_path;
 };
 
 // Status of a run that the host ended (input used up, hang-up, time limit).
 constexpr int host_ended_status = 0;
 constexpr int host_failed_status = 2;
+
+// Fills the graphics modes' character patterns from the fonts (before the interpreter runs);
+// false with `error` when a font cannot be read.
+bool load_machine_fonts(const HostOptions& options, Machine& machine, std::string& error);
 
 // Starts `interpreter_main` on a worker thread, runs the host on this thread until the
 // interpreter returns, and gives back its status after the terminal is restored.  A host

@@ -65,6 +65,18 @@ constexpr Binary single_ops[] = {single_add, single_sub, single_mul, single_div}
 constexpr Binary double_ops[] = {double_add, double_sub, double_mul, double_div};
 
 Value arithmetic(NumEnv& env, ArithIndex index, const Value& l, const Value& r) {
+    if (l.type == r.type) {  // the common case needs no promoted copies
+        switch (l.type) {
+        case ValType::Integer:
+            return integer_ops[index](env, l, r);
+        case ValType::Single:
+            return single_ops[index](env, l, r);
+        case ValType::Double:
+            return double_ops[index](env, l, r);
+        case ValType::String:
+            raise_error(err::type_mismatch);
+        }
+    }
     Promoted p = promote(env, l, r);
     switch (p.l.type) {
     case ValType::Integer:
@@ -129,6 +141,20 @@ Value divide_numbers(NumEnv& env, const Value& l, const Value& r) {
 }
 
 int compare_numbers(NumEnv& env, const Value& l, const Value& r) {
+    if (l.type == r.type) {
+        switch (l.type) {
+        case ValType::Integer: {
+            int16_t a = l.int_value(), b = r.int_value();
+            return a < b ? -1 : a > b ? 1 : 0;
+        }
+        case ValType::Single:
+            return single_compare(l, r);
+        case ValType::Double:
+            return double_compare(l, r);
+        case ValType::String:
+            raise_error(err::type_mismatch);
+        }
+    }
     Promoted p = promote(env, l, r);
     switch (p.l.type) {
     case ValType::Integer: {

@@ -1,7 +1,9 @@
 // The machine at power-on, its memory map and the interrupt vector table.
 #include "platform/machine.h"
 
+#include <cstdlib>
 #include <ctime>
+#include <new>
 #include <filesystem>
 
 #include "platform/bios_data.h"
@@ -78,9 +80,13 @@ std::vector<std::string> host_environment() {
 
 } // namespace
 
+void Machine::ReleaseMemory::operator()(std::array<uint8_t, 0x100000>* p) const { std::free(p); }
+
 Machine::Machine(const MachineOptions& opts)
-    : options(opts), memory(std::make_unique<std::array<uint8_t, 0x100000>>()) {
-    memory->fill(0);
+    : options(opts),
+      memory(static_cast<std::array<uint8_t, 0x100000>*>(
+          std::calloc(1, sizeof(std::array<uint8_t, 0x100000>)))) {
+    if (!memory) throw std::bad_alloc();
     reset_vectors(*this);
     reset_bios_data(*this);
     reset_timer(*this);

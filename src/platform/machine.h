@@ -56,7 +56,11 @@ struct Machine {
     Machine& operator=(const Machine&) = delete;
 
     MachineOptions options;
-    std::unique_ptr<std::array<uint8_t, 0x100000>> memory;
+    // Taken zeroed from the system, so that start-up touches only the pages it writes.
+    struct ReleaseMemory {
+        void operator()(std::array<uint8_t, 0x100000>* p) const;
+    };
+    std::unique_ptr<std::array<uint8_t, 0x100000>, ReleaseMemory> memory;
 
     std::atomic<uint32_t> attention{0};
     TimerState timer;

@@ -120,6 +120,8 @@ ScreenSnapshot make_snapshot(Machine& m) {
     s.border = m.options.video.adapter == Adapter::ega ? e.attr[0x11] : m.video.colour_select & 0x0F;
     std::copy(e.attr.begin(), e.attr.begin() + 16, s.palette.begin());
     s.palette[16] = e.attr[0x11];
+    s.mode_control = m.video.mode_control;
+    s.colour_select = m.video.colour_select;
     return s;
 }
 

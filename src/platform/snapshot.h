@@ -26,6 +26,8 @@ struct ScreenSnapshot {
     bool cursor_visible = true;
     bool blink = true;            // attribute bit 7 blinks (else: bright background)
     uint8_t border = 0;
+    uint8_t mode_control = 0;     // CGA mode register (bit 2: the four-colour mode's third palette)
+    uint8_t colour_select = 0;    // CGA colour register: background or foreground, palette, intensity
     std::array<uint8_t, 17> palette{};  // EGA palette registers and overscan
 };
 

@@ -1,14 +1,20 @@
 // The extension's hook handlers and override lists, installed once at start-up.
 #include "console/screen.h"
+#include "events/events.h"
 #include "exec/exec.h"
+#include "exec/text_reader.h"
 #include "expr/output.h"
+#include "files/ext_disk.h"
+#include "graphics/graphics.h"
 #include "runtime/extension.h"
+#include "sound/sound.h"
 #include "text/ext_keywords.h"
 
 namespace basic {
 
 TextPos ext_statement(Interp& in, TextPos pos);  // ext_statements.cpp
 void install_overrides(Interp& in);              // ext_overrides.cpp
+HookResult ext_function(Interp& in, HookCall& call);  // ext_functions.cpp
 
 namespace {
 
@@ -22,11 +28,73 @@ HookResult after_error_message(Interp& in, HookCall&) {
     throw ExitProcess{1};
 }
 
-// 0xFE-prefixed statements run from the extension statement table.
+// 0xFE-prefixed statements run from the extension statement table; PEN and STRIG (0xFF 0xA0,
+// 0xFF 0xA2) are the trap statements.
 HookResult not_core_statement(Interp& in, HookCall& call) {
-    if (call.ch != 0xFE) return HookResult::Continue;
-    call.pos = ext_statement(in, call.pos);
+    if (call.ch == 0xFE) {
+        call.pos = ext_statement(in, call.pos);
+        return HookResult::Complete;
+    }
+    uint8_t second = in.mem[static_cast<Addr>(call.pos + 1)];
+    if (call.ch != 0xFF || (second != 0xA0 && second != 0xA2)) return HookResult::Continue;
+    TextPos pos = static_cast<TextPos>(call.pos + 1);
+    next_char(in, pos);
+    call.pos = second == 0xA0 ? stmt_pen(in, pos) : stmt_strig(in, pos);
     return HookResult::Complete;
+}
+
+// Before every statement: a pending event trap may divert to its handler line.
+HookResult statement_start(Interp& in, HookCall& call) {
+    call.pos = dispatch_events(in, call.pos);
+    return HookResult::Continue;
+}
+
+// The run-state reset (RUN, CLEAR, NEW, program edits): the extension's own run state.
+HookResult reset_extension_run_state(Interp& in, HookCall&) {
+    reset_event_traps(in);
+    reset_graphics_for_run(in);
+    reset_sound(in);
+    return HookResult::Continue;
+}
+
+// One character to the console: BEL sounds the beep.  The screen beeps by itself, so only
+// console output that does not reach the screen (a redirected standard output) is heard here.
+HookResult console_bell(Interp& in, HookCall& call) {
+    if (call.ch == 7 && in.console.output_to == OutputTo::console && !in.console.on_screen)
+        sound_beep(in);
+    return HookResult::Continue;
+}
+
+// Before an untrapped error's message: the music stops and printer echo ends.
+HookResult before_error_message(Interp& in, HookCall&) {
+    stop_all_sound(in);
+    in.screen.printer_echo = false;
+    return HookResult::Continue;
+}
+
+// 0xFE-prefixed keywords that stand as operands in an expression, by their second byte.
+struct StatementOperand {
+    uint8_t token;
+    TextPos (*fn)(Interp&, TextPos);  // gets the position after the token, leaves the value
+};
+
+constexpr StatementOperand statement_operands[] = {
+    {0x9E, fn_pmap},  // PMAP(
+    {0x93, fn_play},  // PLAY(
+};
+
+HookResult statement_operand(Interp& in, HookCall& call) {
+    if (call.ch == 0xFD) return ext_function(in, call);
+    if (call.ch != 0xFE) return HookResult::Continue;
+    uint8_t second = in.mem[static_cast<Addr>(call.pos + 1)];
+    for (const StatementOperand& row : statement_operands) {
+        if (row.token != second) continue;
+        TextPos pos = static_cast<TextPos>(call.pos + 1);
+        next_char(in, pos);
+        call.pos = row.fn(in, pos);
+        return HookResult::Complete;
+    }
+    return HookResult::Continue;
 }
 
 struct Registration {
@@ -35,8 +103,13 @@ struct Registration {
 };
 
 constexpr Registration registrations[] = {
+    {Hook::error_before_lookup, before_error_message},
+    {Hook::output_char, console_bell},
     {Hook::error_printed, after_error_message},
     {Hook::not_core_statement, not_core_statement},
+    {Hook::statement_start, statement_start},
+    {Hook::clear_after_text_reset, reset_extension_run_state},
+    {Hook::eval_no_operand_rule, statement_operand},
 };
 
 } // namespace
@@ -46,6 +119,10 @@ void install_extension(Interp& in) {
     install_keyword_hooks(in);
     install_overrides(in);
     install_screen_extension(in);
+    install_event_handlers(in);
+    install_graphics_extension(in);
+    install_sound(in);
+    install_file_extension(in);
 }
 
 } // namespace basic

@@ -7,13 +7,15 @@
 #include "expr/eval.h"
 #include "expr/output.h"
 #include "console/screen.h"
+#include "events/events.h"
+#include "files/ext_disk.h"
 #include "files/printer.h"
+#include "graphics/graphics.h"
 #include "runtime/extension.h"
+#include "sound/sound.h"
 
 namespace basic {
 namespace {
-
-TextPos stmt_not_built(Interp& in, TextPos) { raise_error(in, err::advanced_feature); }
 
 struct StatementOverride {
     uint8_t token;
@@ -29,29 +31,29 @@ constexpr StatementOverride statement_overrides[] = {
     {0xC0, stmt_cls},         // CLS
     {0xC8, stmt_screen_ega},  // SCREEN
     {0xC9, stmt_key_ext},     // KEY
-    {0x8E, stmt_return},     // RETURN
+    {0x8E, stmt_return_events},  // RETURN
     {0x8D, stmt_gosub},      // GOSUB
-    {0x95, stmt_on},         // ON
-    {0xC6, stmt_not_built},  // PSET
-    {0xC7, stmt_not_built},  // PRESET
-    {0xC4, stmt_not_built},  // SOUND
-    {0xC5, stmt_not_built},  // BEEP
-    {0xB7, stmt_write},      // WRITE
+    {0x95, stmt_on_events},  // ON
+    {0xC6, stmt_pset_ext},   // PSET
+    {0xC7, stmt_preset_ext}, // PRESET
+    {0xC4, stmt_sound},      // SOUND
+    {0xC5, stmt_beep},       // BEEP
+    {0xB7, stmt_write_ext},  // WRITE
     {0xA0, stmt_width},      // WIDTH
     {0x85, stmt_input},      // INPUT
-    {0xB0, stmt_line},       // LINE
+    {0xB0, stmt_line_ext},   // LINE, LINE INPUT
     {0xB8, stmt_option},     // OPTION
     {0xB9, stmt_randomize},  // RANDOMIZE
     {0xA9, stmt_delete},     // DELETE
-    {0xBB, stmt_not_built},  // CLOSE
+    {0xBB, stmt_close_ext},  // CLOSE
     {0x9E, stmt_llist},      // LLIST
-    {0xBA, stmt_not_built},  // OPEN
+    {0xBA, stmt_open_ext},   // OPEN
     {0xBF, stmt_color_ega},  // COLOR
 };
 static_assert(std::size(statement_overrides) == 21);
 
 constexpr FunctionOverride function_overrides[] = {
-    {0xA3, nullptr},  // EOF: the files work fills it
+    {0xA3, fn_eof_ext},  // EOF
     {0x9B, fn_lpos},  // LPOS
     {0xA1, nullptr},  // STICK
     {0xA2, nullptr},  // STRIG

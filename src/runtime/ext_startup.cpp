@@ -8,6 +8,7 @@
 #include "console/screen.h"
 #include "exec/exec.h"
 #include "expr/output.h"
+#include "files/files.h"
 #include "files/printer.h"
 #include "files/program_files.h"
 #include "numbers/numbers.h"
@@ -23,7 +24,7 @@ constexpr uint16_t default_memory_top = 0xFFFE;
 constexpr uint16_t free_memory_units = 0xA000;  // 16-byte units the host lends the interpreter
 constexpr uint16_t note_queue_size = 140;
 constexpr uint16_t serial_port_block = 28, serial_queue_header = 12, transmit_queue = 140;
-constexpr uint16_t file0_block = 179, file_block = 188, redirect_block = 53;
+constexpr uint16_t redirect_block = 53;
 
 struct Options {
     std::string program;
@@ -91,16 +92,20 @@ Options read_command_line(Interp& in, const std::vector<std::string>& args) {
     return o;
 }
 
-// The end of the fixed blocks start-up places after the interpreter state: the note queue,
-// the serial ports' blocks and queues, the file pointer table and the file control blocks.
-uint32_t control_blocks_end(const Interp& in) {
+// Where the file pointer table goes: after the interpreter state, the note queue and the
+// serial ports' blocks and queues.
+uint32_t file_table_start(const Interp& in) {
     const StartupSettings& s = in.settings;
     uint32_t p = layout::state_size + note_queue_size;
     if (s.comm_buffer != 0)
         p += 2u * (serial_port_block + serial_queue_header + s.comm_buffer + transmit_queue);
-    p += 2u * (s.file_count + 1u);
-    p += file0_block;
-    p += static_cast<uint32_t>(s.file_count) * (file_block + s.record_length);
+    return p;
+}
+
+// The end of the fixed blocks: the file pointer table and the file control blocks follow the
+// queues, then the redirect blocks of the standard handles.
+uint32_t control_blocks_end(const Interp& in) {
+    uint32_t p = file_table_start(in) + file_table_size(in.settings);
     if (in.stdin_redirected) p += redirect_block;
     if (in.stdout_redirected) p += redirect_block;
     return p;
@@ -110,6 +115,7 @@ void lay_out_memory(Interp& in) {
     uint32_t blocks_end = control_blocks_end(in);
     uint32_t top = in.settings.memory_given ? in.settings.memory_top : default_memory_top;
     if (blocks_end + 1 >= top) raise_error(in, err::out_of_memory);
+    build_file_table(in, static_cast<Addr>(file_table_start(in)));
     uint32_t free_bytes = (top - (blocks_end + 1)) & ~0xFu;
     uint32_t stack = free_bytes / 8 > 512 ? 512 : free_bytes / 8;
     if (free_bytes < stack + 256) raise_error(in, err::out_of_memory);
@@ -154,9 +160,14 @@ void start_up(Interp& in, const std::vector<std::string>& args) {
     if (!in.stdin_redirected && !in.stdout_redirected) print_banner(in);
 }
 
-// The one way back to the operating system: buffered output written, the printer file
-// flushed, and the screen left with the key line off.
+// The one way back to the operating system: open files closed, buffered output written, the
+// printer file flushed, and the screen left with the key line off.
 int leave_interpreter(Interp& in, int status) {
+    try {
+        close_all_files(in);  // buffers flushed, end-of-file marks written
+    } catch (const BasicError&) {
+        // A file that cannot be written at exit is lost; the process ends all the same.
+    }
     if (in.console.on_screen) set_key_line(in, false);
     printer_flush(in);
     console_flush(in);

@@ -3,9 +3,13 @@
 
 #include "console/console.h"
 #include "console/screen.h"
+#include "events/events.h"
 #include "exec/exec.h"
 #include "exec/text_reader.h"
+#include "files/ext_disk.h"
+#include "graphics/graphics.h"
 #include "runtime/extension.h"
+#include "sound/sound.h"
 
 namespace basic {
 namespace {
@@ -27,25 +31,25 @@ TextPos stmt_system(Interp& in, TextPos pos) {
 
 constexpr StatementFn ext_statements[] = {
     /* 0x81 FILES   */ stmt_not_built,
-    /* 0x82 FIELD   */ stmt_not_built,
+    /* 0x82 FIELD   */ stmt_field,
     /* 0x83 SYSTEM  */ stmt_system,
     /* 0x84 NAME    */ stmt_not_built,
-    /* 0x85 LSET    */ stmt_not_built,
-    /* 0x86 RSET    */ stmt_not_built,
+    /* 0x85 LSET    */ stmt_lset,
+    /* 0x86 RSET    */ stmt_rset,
     /* 0x87 KILL    */ stmt_not_built,
-    /* 0x88 PUT     */ stmt_not_built,
-    /* 0x89 GET     */ stmt_not_built,
-    /* 0x8A RESET   */ stmt_not_built,
+    /* 0x88 PUT     */ stmt_put,
+    /* 0x89 GET     */ stmt_get,
+    /* 0x8A RESET   */ stmt_reset,
     /* 0x8B COMMON  */ stmt_not_built,
     /* 0x8C CHAIN   */ stmt_not_built,
     /* 0x8D DATE$   */ stmt_not_built,
     /* 0x8E TIME$   */ stmt_not_built,
     /* 0x8F PAINT   */ stmt_not_built,
-    /* 0x90 COM     */ stmt_not_built,
-    /* 0x91 CIRCLE  */ stmt_not_built,
+    /* 0x90 COM     */ stmt_com,
+    /* 0x91 CIRCLE  */ stmt_circle,
     /* 0x92 DRAW    */ stmt_not_built,
-    /* 0x93 PLAY    */ stmt_not_built,
-    /* 0x94 TIMER   */ stmt_not_built,
+    /* 0x93 PLAY    */ stmt_play_music,
+    /* 0x94 TIMER   */ stmt_timer,
     /* 0x95 ERDEV   */ stmt_erdev,
     /* 0x96 IOCTL   */ stmt_not_built,
     /* 0x97 CHDIR   */ stmt_not_built,
@@ -53,8 +57,8 @@ constexpr StatementFn ext_statements[] = {
     /* 0x99 RMDIR   */ stmt_not_built,
     /* 0x9A SHELL   */ stmt_not_built,
     /* 0x9B ENVIRON */ stmt_not_built,
-    /* 0x9C VIEW    */ stmt_not_built,
-    /* 0x9D WINDOW  */ stmt_not_built,
+    /* 0x9C VIEW    */ stmt_view,
+    /* 0x9D WINDOW  */ stmt_window,
     /* 0x9E PMAP    */ stmt_not_built,
     /* 0x9F PALETTE */ stmt_not_built,
     /* 0xA0         */ stmt_reserved,

@@ -11,12 +11,14 @@
 #include "console/console_state.h"
 #include "console/screen_state.h"
 #include "expr/expr_state.h"
+#include "graphics/graphics_state.h"
 #include "numbers/numbers.h"
 #include "platform/machine.h"
 #include "runtime/data_area.h"
 #include "runtime/error.h"
 #include "runtime/hooks.h"
 #include "runtime/layout.h"
+#include "sound/sound_state.h"
 #include "text/text_state.h"
 
 namespace basic {
@@ -114,6 +116,8 @@ struct Interp {
     ExprState expr;
     ConsoleState console;
     ScreenState screen;
+    SoundState sound;
+    GraphicsState graphics;
 };
 
 // Reads and writes of the data area used everywhere.

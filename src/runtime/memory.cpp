@@ -4,6 +4,7 @@
 #include "exec/exec.h"
 #include "expr/expr.h"
 #include "expr/output.h"
+#include "files/files.h"
 
 namespace basic {
 
@@ -68,6 +69,9 @@ TextPos reset_run_state(Interp& in, TextPos pos) {
     in.data_pos = static_cast<TextPos>(in.program_start - 1);
     in.arrays_start = in.variables_start;
     in.arrays_end = in.variables_start;
+    // A program being loaded, or one started by RUN with a file name, keeps the user's files.
+    if (!in.keep_variables && !in.loader.active && !in.mem[layout::keep_files])
+        close_all_files(in);
     reset_stack(in);
     check_area_order(in);
     return pos;

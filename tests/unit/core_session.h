@@ -17,8 +17,10 @@ struct Session {
     std::string output;
     int status = -1;
 
-    // `install` attaches the extension (install_extension) or nothing for the core alone.
-    explicit Session(void (*install)(Interp&) = nullptr) {
+    // `install` attaches the extension (install_extension) or nothing for the core alone;
+    // `options` builds the machine (a virtual clock for timing tests).
+    explicit Session(void (*install)(Interp&) = nullptr, const MachineOptions& options = {})
+        : machine(options) {
         in.stdin_redirected = true;
         in.stdout_redirected = true;
         in.console.capture = &output;

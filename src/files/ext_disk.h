@@ -1,0 +1,68 @@
+// The extension's disk device, shared by its file statements, the random-file statements and
+// the program files: operating-system errors, raw byte moves on a control block, and
+// whole-file reads and writes for file 0.
+#pragma once
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "files/files.h"
+
+namespace basic {
+
+// Maps an operating-system error number to the interpreter's error and raises it.
+[[noreturn]] void raise_dos_error(Interp& in, uint16_t dos_error);
+
+// The disk open of OPEN (and of file 0).
+void disk_open(Interp& in, OpenRequest& r);
+// One byte into the file's buffer (the record buffer of a random file).
+void disk_write_byte(Interp& in, Addr f, uint8_t c);
+// One byte from the file's buffer, refilled as needed; false at the end of the data.
+bool disk_read_byte(Interp& in, Addr f, uint8_t& c);
+// Writes the end-of-file mark where due, flushes and closes the handle.
+void disk_close(Interp& in, Addr f);
+
+// The whole of a disk file (error 53 when it does not exist).
+std::string read_disk_file(Interp& in, const FileName& name);
+// Creates (or empties) the disk file and writes `bytes` followed by the end-of-file mark.
+void write_disk_file(Interp& in, const FileName& name, std::span<const uint8_t> bytes);
+
+// A 32-bit count as a double-precision value.
+Value double_from_count(uint32_t n);
+
+// Random files: the current record number (32 bits over its three fields) and the record.
+uint32_t current_record(const Interp& in, Addr f);
+void set_current_record(Interp& in, Addr f, uint32_t record);
+
+// Statement handlers of the extension's file statements (0xFE table) and the overrides.
+TextPos stmt_field(Interp& in, TextPos pos);
+TextPos stmt_lset(Interp& in, TextPos pos);
+TextPos stmt_rset(Interp& in, TextPos pos);
+TextPos stmt_get(Interp& in, TextPos pos);
+TextPos stmt_put(Interp& in, TextPos pos);
+TextPos stmt_reset(Interp& in, TextPos pos);
+TextPos stmt_kill(Interp& in, TextPos pos);
+TextPos stmt_name(Interp& in, TextPos pos);
+TextPos stmt_open_ext(Interp& in, TextPos pos);
+TextPos stmt_close_ext(Interp& in, TextPos pos);
+TextPos stmt_write_ext(Interp& in, TextPos pos);
+TextPos fn_eof_ext(Interp& in, TextPos pos);
+
+// The 0xFD functions of the random files: CVI, CVS, CVD, MKI$, MKS$, MKD$ (0x81-0x86).
+TextPos fn_cvi(Interp& in, TextPos pos);
+TextPos fn_cvs(Interp& in, TextPos pos);
+TextPos fn_cvd(Interp& in, TextPos pos);
+TextPos fn_mki(Interp& in, TextPos pos);
+TextPos fn_mks(Interp& in, TextPos pos);
+TextPos fn_mkd(Interp& in, TextPos pos);
+
+// Attaches the file hooks: disk names, the disk device, new line on files, program files.
+void install_file_extension(Interp& in);
+void install_program_file_hooks(Interp& in);
+
+// Fixed places of the extension's file state.
+namespace layout {
+constexpr uint16_t write_statement = files_base + 3;  // byte: WRITE is running
+}
+
+} // namespace basic

@@ -1,0 +1,194 @@
+// Program and memory-image files on disk: SAVE in its three forms, LOAD, RUN and MERGE, and
+// BSAVE/BLOAD.  A tokenized file is 0xFF and the program text as held in memory; a
+// scrambled one 0xFE and the same bytes scrambled; a text file is the listing with CR LF
+// line ends; a memory image 0xFD, segment, offset and length, then the bytes.  Each ends with
+// the end-of-file mark.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "exec/exec.h"
+#include "files/ext_disk.h"
+#include "files/program_files.h"
+#include "platform/machine.h"
+#include "runtime/memory.h"
+#include "text/program_store.h"
+#include "text/text.h"
+
+namespace basic {
+namespace {
+
+constexpr uint8_t tokenized_mark = 0xFF;
+constexpr uint8_t scrambled_mark = 0xFE;
+constexpr uint8_t image_mark = 0xFD;
+constexpr uint16_t load_headroom = 86;  // bytes that must stay free below string space
+
+// The scramble keys, indexed by the counters 11..1 and 13..1.
+constexpr uint8_t key11[11] = {0x1E, 0x8B, 0x47, 0xD2, 0x35, 0xA9, 0x6C, 0xF0, 0x13, 0x5E, 0xC7};
+constexpr uint8_t key13[13] = {0xB4, 0x29, 0x7A, 0xE3, 0x56, 0x0D, 0x98, 0x61, 0xCF, 0x3B,
+                               0x84, 0xF5, 0x2A};
+
+// Runs the two counters over `bytes`, applying `step` to each byte.
+template <typename Step>
+void run_counters(std::span<uint8_t> bytes, Step step) {
+    uint8_t c11 = 11, c13 = 13;
+    for (uint8_t& b : bytes) {
+        b = step(b, c11, c13);
+        c11 = c11 == 1 ? 11 : static_cast<uint8_t>(c11 - 1);
+        c13 = c13 == 1 ? 13 : static_cast<uint8_t>(c13 - 1);
+    }
+}
+
+void scramble(std::span<uint8_t> bytes) {
+    run_counters(bytes, [](uint8_t b, uint8_t c11, uint8_t c13) {
+        return static_cast<uint8_t>(((b - c13) ^ key11[c11 - 1] ^ key13[c13 - 1]) + c11);
+    });
+}
+
+void unscramble(std::span<uint8_t> bytes) {
+    run_counters(bytes, [](uint8_t b, uint8_t c11, uint8_t c13) {
+        return static_cast<uint8_t>(((b - c11) ^ key13[c13 - 1] ^ key11[c11 - 1]) + c13);
+    });
+}
+
+ProgramFileRequest& request_of(HookCall& call) {
+    return *static_cast<ProgramFileRequest*>(call.data);
+}
+
+// The program text as the tokenized form holds it, with line numbers in every reference.
+std::vector<uint8_t> program_image(Interp& in, uint8_t mark) {
+    addresses_to_numbers(in);
+    std::vector<uint8_t> bytes{mark};
+    bytes.insert(bytes.end(), &in.mem[in.program_start], &in.mem[in.variables_start]);
+    if (mark == scrambled_mark) scramble(std::span<uint8_t>(bytes).subspan(1));
+    return bytes;
+}
+
+std::vector<uint8_t> program_listing(Interp& in) {
+    std::vector<uint8_t> bytes;
+    for (Addr line = in.program_start; in.mem.word(line) != 0; line = in.mem.word(line)) {
+        std::string text = list_line(in, line);
+        bytes.insert(bytes.end(), text.begin(), text.end());
+        bytes.push_back('\r');
+        bytes.push_back('\n');
+    }
+    return bytes;
+}
+
+void set_keep_files(Interp& in, bool keep) { in.mem[layout::keep_files] = keep ? 1 : 0; }
+
+// A tokenized or scrambled program into the program text area, its links rebuilt.
+void load_tokenized(Interp& in, std::string_view bytes) {
+    std::span<const uint8_t> body(reinterpret_cast<const uint8_t*>(bytes.data()) + 1,
+                                  bytes.size() - 1);
+    if (in.program_start + body.size() + load_headroom > in.string_bottom) {
+        clear_program(in);
+        raise_error(in, err::out_of_memory);
+    }
+    std::memcpy(&in.mem[in.program_start], body.data(), body.size());
+    if (static_cast<uint8_t>(bytes[0]) == scrambled_mark)
+        unscramble(std::span<uint8_t>(&in.mem[in.program_start], body.size()));
+    relink_from(in, in.program_start);
+    Addr end = in.program_start;
+    while (in.mem.word(end) != 0) end = in.mem.word(end);
+    in.variables_start = static_cast<Addr>(end + 2);
+    reset_run_state(in, 0);
+}
+
+// LOAD and RUN: the program replaced; then it runs, or the prompt follows.
+TextPos load_program(Interp& in, std::string_view bytes, bool run_after) {
+    set_keep_files(in, run_after);
+    clear_program(in);
+    auto first = bytes.empty() ? 0 : static_cast<uint8_t>(bytes[0]);
+    if (first != tokenized_mark && first != scrambled_mark) {
+        begin_text_load(in, bytes, run_after);
+        throw ToReadEntry{};
+    }
+    load_tokenized(in, bytes);
+    set_keep_files(in, false);
+    if (!run_after) throw ToPrompt{};
+    return static_cast<TextPos>(in.program_start - 1);
+}
+
+HookResult load_file(Interp& in, HookCall& call) {
+    ProgramFileRequest& r = request_of(call);
+    if (r.name.device != device_code::disk) return HookResult::Continue;
+    std::string bytes = read_disk_file(in, r.name);
+    if (r.op == ProgramOp::merge) {
+        auto first = bytes.empty() ? 0 : static_cast<uint8_t>(bytes[0]);
+        if (first == tokenized_mark || first == scrambled_mark) raise_error(in, err::bad_file_mode);
+        begin_text_load(in, bytes, false);
+        throw ToReadEntry{};
+    }
+    call.pos = load_program(in, bytes, r.run_after);
+    return HookResult::Complete;
+}
+
+HookResult save_file(Interp& in, HookCall& call) {
+    ProgramFileRequest& r = request_of(call);
+    if (r.name.device != device_code::disk) return HookResult::Continue;
+    std::vector<uint8_t> bytes = r.save_form == 'A' ? program_listing(in)
+                                 : program_image(in, r.save_form == 'P' ? scrambled_mark
+                                                                        : tokenized_mark);
+    close_file(in, 0);
+    write_disk_file(in, r.name, bytes);
+    if (!in.mem[layout::keep_files]) close_all_files(in);
+    return HookResult::Complete;
+}
+
+HookResult bsave_file(Interp& in, HookCall& call) {
+    ProgramFileRequest& r = request_of(call);
+    if (r.name.device != device_code::disk) return HookResult::Continue;
+    uint16_t segment = in.expr.def_seg;
+    std::vector<uint8_t> bytes{image_mark};
+    for (uint16_t w : {segment, r.offset, r.length}) {
+        bytes.push_back(static_cast<uint8_t>(w));
+        bytes.push_back(static_cast<uint8_t>(w >> 8));
+    }
+    for (uint32_t i = 0; i < r.length; ++i)
+        bytes.push_back(mem_read(in.machine, linear(segment, static_cast<uint16_t>(r.offset + i))));
+    write_disk_file(in, r.name, bytes);
+    return HookResult::Complete;
+}
+
+// BLOAD: to the offset given in the current segment, else where the image came from; bytes
+// missing at the end of a short file are stored as 0x1A.
+HookResult bload_file(Interp& in, HookCall& call) {
+    ProgramFileRequest& r = request_of(call);
+    if (r.name.device != device_code::disk) return HookResult::Continue;
+    std::string bytes = read_disk_file(in, r.name);
+    if (bytes.size() < 7 || static_cast<uint8_t>(bytes[0]) != image_mark)
+        raise_error(in, err::bad_file_mode);
+    auto word_at = [&](size_t i) {
+        return static_cast<uint16_t>(static_cast<uint8_t>(bytes[i]) |
+                                     static_cast<uint8_t>(bytes[i + 1]) << 8);
+    };
+    uint16_t segment = r.offset_given ? in.expr.def_seg : word_at(1);
+    uint16_t offset = r.offset_given ? r.offset : word_at(3);
+    uint16_t length = word_at(5);
+    for (uint32_t i = 0; i < length; ++i) {
+        uint8_t b = 7 + i < bytes.size() ? static_cast<uint8_t>(bytes[7 + i]) : 0x1A;
+        mem_write(in.machine, linear(segment, static_cast<uint16_t>(offset + i)), b);
+    }
+    return HookResult::Complete;
+}
+
+struct Registration {
+    Hook hook;
+    HookFn handler;
+};
+
+constexpr Registration program_hooks[] = {
+    {Hook::load_file, load_file},
+    {Hook::save_file, save_file},
+    {Hook::bsave_other, bsave_file},
+    {Hook::bload_other, bload_file},
+};
+
+} // namespace
+
+void install_program_file_hooks(Interp& in) {
+    for (const Registration& r : program_hooks) in.hooks[r.hook] = r.handler;
+}
+
+} // namespace basic

@@ -1,0 +1,165 @@
+// The file table and the core's devices: control block addresses, finding and selecting a
+// file, reading a character, opening on KYBD, SCRN and LPT1, closing.  Disk files are the
+// extension's, reached through hook points 0xDF (open), 0xE0 (close) and 0xE4 (read).
+#include "files/files.h"
+
+#include <cstring>
+
+#include "console/console.h"
+#include "exec/text_reader.h"
+#include "expr/eval.h"
+
+namespace basic {
+namespace {
+
+// What a core device accepts and how wide its lines are.
+struct CoreDevice {
+    uint8_t code;
+    uint8_t modes;  // bits of the modes OPEN accepts
+};
+
+constexpr CoreDevice core_devices[] = {
+    {device_code::kybd, file_mode::input | file_mode::random},
+    {device_code::scrn, file_mode::output},
+    {device_code::lpt1_core, file_mode::output | file_mode::random},
+};
+
+uint8_t device_width(const Interp& in, uint8_t code) {
+    if (code == device_code::scrn) return in.console.width;
+    if (code == device_code::lpt1_core) return in.console.printer.width[0];
+    return no_wrap_width;
+}
+
+// A device's open: the mode is tested before the device is touched; then the mode, the line
+// width and a zero column go into the block.
+void open_core_device(Interp& in, const OpenRequest& r) {
+    for (const CoreDevice& d : core_devices) {
+        if (d.code != r.name->device) continue;
+        if (!(d.modes & r.mode)) raise_error(in, err::bad_file_mode);
+        std::memset(&in.mem[r.block], 0, fcb::column + 1);
+        in.mem[r.block] = r.mode;
+        in.mem[Addr(r.block + fcb::device)] = d.code;
+        in.mem[Addr(r.block + fcb::width)] = device_width(in, d.code);
+        in.mem.set_word(Addr(r.block + fcb::buffer_size), 1);
+        return;
+    }
+    raise_error(in, err::device_unavailable);  // the cassette is not fitted
+}
+
+} // namespace
+
+uint32_t file_table_size(const StartupSettings& s) {
+    return 2u * (s.file_count + 1u) + fcb::file0_size +
+           static_cast<uint32_t>(s.file_count) * (fcb::file_size_base + s.record_length);
+}
+
+uint32_t build_file_table(Interp& in, Addr at) {
+    in.mem.set_word(layout::file_table, at);
+    uint32_t block = at + 2u * (in.settings.file_count + 1u);
+    for (unsigned n = 0; n <= in.settings.file_count; ++n) {
+        in.mem.set_word(Addr(at + 2 * n), static_cast<uint16_t>(block));
+        uint32_t size = n == 0 ? fcb::file0_size : fcb::file_size_base + in.settings.record_length;
+        for (uint32_t i = 0; i < size; ++i) in.mem[Addr(block + i)] = 0;
+        block += size;
+    }
+    return block;
+}
+
+Addr fcb_address(const Interp& in, uint8_t n) {
+    Addr table = in.mem.word(layout::file_table);
+    return in.mem.word(Addr(table + 2 * n));
+}
+
+uint32_t fcb_dword(const Interp& in, Addr f, uint16_t offset) {
+    Addr a = Addr(f + offset);
+    return in.mem.word(a) | static_cast<uint32_t>(in.mem.word(Addr(a + 2))) << 16;
+}
+
+void set_fcb_dword(Interp& in, Addr f, uint16_t offset, uint32_t v) {
+    Addr a = Addr(f + offset);
+    in.mem.set_word(a, static_cast<uint16_t>(v));
+    in.mem.set_word(Addr(a + 2), static_cast<uint16_t>(v >> 16));
+}
+
+uint8_t fcb_number(const Interp& in, Addr f) {
+    for (uint8_t n = 0; n <= in.settings.file_count; ++n)
+        if (fcb_address(in, n) == f) return n;
+    return 0;
+}
+
+Addr find_file(Interp& in, int n) {
+    if (in.mem.word(layout::file_table) == 0) raise_error(in, err::bad_file_number);
+    if (n < 0 || n > in.settings.file_count) raise_error(in, err::bad_file_number);
+    return fcb_address(in, static_cast<uint8_t>(n));
+}
+
+Addr select_file(Interp& in, int n) {
+    Addr f = find_file(in, n);
+    if (fcb_mode(in, f) == file_mode::closed) raise_error(in, err::bad_file_number);
+    return f;
+}
+
+int read_file_number(Interp& in, TextPos& pos) {
+    if (current_char(in, pos) == '#') next_char(in, pos);
+    int n = eval_integer(in, pos);
+    if (n <= 0) raise_error(in, err::bad_file_number);
+    return n;
+}
+
+Addr file_prefix(Interp& in, TextPos& pos, bool for_output) {
+    next_char(in, pos);  // the '#'
+    Addr f = select_file(in, eval_integer(in, pos));
+    expect_char(in, pos, ',');
+    uint8_t mode = fcb_mode(in, f);
+    bool allowed = for_output ? mode != file_mode::input : mode != file_mode::output;
+    if (!allowed) raise_error(in, err::bad_file_mode);
+    return f;
+}
+
+void open_file(Interp& in, OpenRequest& r) {
+    if (r.name->device != device_code::disk) return open_core_device(in, r);
+    HookCall call{0, r.mode, r.block, &r};
+    if (raise_hook(in, in.hooks, Hook::open_disk, call) != HookResult::Complete)
+        raise_error(in, err::device_unavailable);
+}
+
+bool file_read_char(Interp& in, Addr f, uint8_t& c) {
+    uint8_t& ahead = in.mem[Addr(f + fcb::look_ahead)];
+    if (ahead != 0) {
+        c = ahead;
+        ahead = 0;
+        return true;
+    }
+    uint8_t code = fcb_device(in, f);
+    if (code == device_code::kybd) return console_read_char(in, c);
+    if (code != device_code::disk) raise_error(in, err::illegal_function_call);
+    DeviceAnswer answer;
+    HookCall call{0, 0, f, &answer};
+    if (raise_hook(in, in.hooks, Hook::file_read_char, call) != HookResult::Complete)
+        raise_error(in, err::device_unavailable);
+    c = call.ch;
+    return !answer.end;
+}
+
+void file_put_back(Interp& in, Addr f, uint8_t c) { in.mem[Addr(f + fcb::look_ahead)] = c; }
+
+void close_file(Interp& in, uint8_t n) {
+    Addr f = fcb_address(in, n);
+    if (fcb_mode(in, f) == file_mode::closed) return;
+    if (fcb_device(in, f) == device_code::disk) {
+        HookCall call{0, 0, f};
+        raise_hook(in, in.hooks, Hook::close_disk, call);
+    }
+    if (in.console.output_to == OutputTo::file && in.console.output_file == f) {
+        in.console.output_to = OutputTo::console;
+        in.console.output_file = 0;
+    }
+    in.mem[f] = file_mode::closed;
+}
+
+void close_all_files(Interp& in) {
+    if (in.mem.word(layout::file_table) == 0) return;  // no file table laid out
+    for (int n = in.settings.file_count; n >= 0; --n) close_file(in, static_cast<uint8_t>(n));
+}
+
+} // namespace basic

@@ -1,0 +1,58 @@
+#!/bin/bash
+# The window host without a display: SDL's offscreen (or dummy) video driver.  A program that
+# draws and ends must leave the same final picture in the window's PNG as in the headless
+# host's, and a signal (as a window close) must end a run that would go on forever.  Where
+# SDL cannot open a window at all, the test is skipped.
+set -u
+basic=$1
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+cd "$scratch" || exit 1
+
+cat > draw.bas <<'BAS'
+10 SCREEN 1: COLOR 1, 0
+20 PRINT "Окно: ╔═╗ ЖЁ"
+30 LINE (0, 40)-(319, 199), 2
+40 LINE (319, 40)-(0, 199), 3
+50 PSET (160, 20), 1
+60 SYSTEM
+BAS
+cat > text.bas <<'BAS'
+10 SCREEN 0: WIDTH 80: COLOR 14, 1
+20 PRINT "Привет, мир! ░▒▓█ ┌─┐"
+30 COLOR 7, 0: LOCATE 10, 10: PRINT "БЕЙСИК"
+40 SYSTEM
+BAS
+printf '10 GOTO 10\n' > forever.bas
+
+driver=""
+for d in offscreen dummy; do
+    SDL_VIDEODRIVER=$d timeout 20 "$basic" --window text.bas > /dev/null 2> probe.err
+    status=$?
+    if [ $status -eq 0 ]; then driver=$d; break; fi
+    grep -q "окно" probe.err || { echo "FAIL: status $status: $(cat probe.err)"; exit 1; }
+done
+if [ -z "$driver" ]; then
+    echo "SKIP: SDL opens no window here: $(cat probe.err)"
+    exit 77
+fi
+
+for prog in draw text; do
+    SDL_VIDEODRIVER=$driver timeout 20 "$basic" --window --screen-png=window.png $prog.bas || {
+        echo "FAIL: the window run of $prog.bas ended with status $?"; exit 1; }
+    timeout 20 "$basic" --screen-png=headless.png $prog.bas || {
+        echo "FAIL: the headless run of $prog.bas ended with status $?"; exit 1; }
+    [ "$(head -c 8 window.png | od -An -tx1 | tr -d ' ')" = 89504e470d0a1a0a ] || {
+        echo "FAIL: $prog: the window wrote no PNG"; exit 1; }
+    cmp -s window.png headless.png || { echo "FAIL: $prog: the window and headless pictures differ"; exit 1; }
+done
+
+SDL_VIDEODRIVER=$driver "$basic" --window --screen-png=forever.png forever.bas &
+pid=$!
+sleep 1
+kill -TERM $pid
+wait $pid
+status=$?
+[ $status -eq 0 ] || { echo "FAIL: the closed window's run ended with status $status"; exit 1; }
+[ -s forever.png ] || { echo "FAIL: the closed window wrote no picture"; exit 1; }
+echo "window session: OK ($driver)"
