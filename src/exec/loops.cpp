@@ -78,11 +78,28 @@ ScanResult scan_forward(Interp& in, TextPos pos, uint8_t open, uint8_t close, ui
     }
 }
 
-Value read_value(Interp& in, Addr at, ValType type) {
-    return Value::from_bytes(type, &in.mem[at]);
+void write_value(Interp& in, Addr at, const Value& v) { v.store_bytes(&in.mem[at]); }
+
+// The four stored bytes of a single; the byte count is fixed, so this is a few plain loads.
+Value read_single(const DataArea& mem, Addr at) {
+    return Value::single_bytes(mem[at], mem[static_cast<Addr>(at + 1)],
+                               mem[static_cast<Addr>(at + 2)], mem[static_cast<Addr>(at + 3)]);
 }
 
-void write_value(Interp& in, Addr at, const Value& v) { v.store_bytes(&in.mem[at]); }
+// The FOR frame a NEXT of `variable` (0: none named) closes.  The innermost loop's frame is
+// nearly always on top, where the search would stop at once; only otherwise does it walk.
+FrameSearch frame_for_next(Interp& in, Addr variable) {
+    const DataArea mem = in.mem;
+    Addr top = in.sp;
+    if (mem[static_cast<Addr>(top + 1)] == frame_for &&
+        (variable == 0 || mem.word(static_cast<Addr>(top + 2)) == variable)) {
+        FrameSearch r;
+        r.frame = top;
+        r.found = true;
+        return r;
+    }
+    return search_for_frame(in, variable);
+}
 
 int8_t sign_of(Interp& in, const Value& v) {
     return static_cast<int8_t>(compare_numbers(in.num, v, Value::integer(0)));
@@ -91,24 +108,25 @@ int8_t sign_of(Interp& in, const Value& v) {
 // One step of a loop: the new value (start value on the first test), stored; true when the
 // loop is finished.
 bool loop_step(Interp& in, Addr frame, bool first) {
-    Addr var = in.mem.word(static_cast<Addr>(frame + 2));
-    int8_t step_sign = static_cast<int8_t>(in.mem[static_cast<Addr>(frame + 6)]);
-    bool integer_loop = in.mem[static_cast<Addr>(frame + 7)] == 0xFF;
+    DataArea& mem = in.mem;
+    Addr var = mem.word(static_cast<Addr>(frame + 2));
+    int8_t step_sign = static_cast<int8_t>(mem[static_cast<Addr>(frame + 6)]);
+    bool integer_loop = mem[static_cast<Addr>(frame + 7)] == 0xFF;
     int cmp;
     if (integer_loop) {
-        int16_t step = static_cast<int16_t>(in.mem.word(static_cast<Addr>(frame + 12)));
-        int16_t limit = static_cast<int16_t>(in.mem.word(static_cast<Addr>(frame + 14)));
+        int16_t step = static_cast<int16_t>(mem.word(static_cast<Addr>(frame + 12)));
+        int16_t limit = static_cast<int16_t>(mem.word(static_cast<Addr>(frame + 14)));
         int32_t v = first ? in.for_start.int_value()
-                          : static_cast<int16_t>(in.mem.word(var)) + static_cast<int32_t>(step);
+                          : static_cast<int16_t>(mem.word(var)) + static_cast<int32_t>(step);
         if (v < -32768 || v > 32767) raise_error(in, err::overflow);
-        in.mem.set_word(var, static_cast<uint16_t>(v));
+        mem.set_word(var, static_cast<uint16_t>(v));
         cmp = v > limit ? 1 : v == limit ? 0 : -1;
     } else {
-        Value step = read_value(in, static_cast<Addr>(frame + 8), ValType::Single);
-        Value limit = read_value(in, static_cast<Addr>(frame + 12), ValType::Single);
-        Value v = first ? in.for_start
-                        : add_numbers(in.num, read_value(in, var, ValType::Single), step);
-        write_value(in, var, v);
+        Value step = read_single(mem, static_cast<Addr>(frame + 8));
+        Value limit = read_single(mem, static_cast<Addr>(frame + 12));
+        Value v = first ? in.for_start : add_numbers(in.num, read_single(mem, var), step);
+        for (int i = 0; i < 4; ++i)
+            mem[static_cast<Addr>(var + i)] = v.b[4 + i];
         cmp = compare_numbers(in.num, v, limit);
     }
     return cmp == step_sign;
@@ -121,7 +139,7 @@ TextPos next_list(Interp& in, TextPos pos, bool first) {
         uint8_t c = current_char(in, pos);
         Addr variable = 0;
         if (!is_statement_end(c)) variable = find_variable(in, pos).value;
-        FrameSearch f = search_for_frame(in, variable);
+        FrameSearch f = frame_for_next(in, variable);
         if (!f.found || in.mem.word(static_cast<Addr>(f.frame + 4)) != at)
             raise_error(in, err::next_without_for);
         in.sp = f.frame;

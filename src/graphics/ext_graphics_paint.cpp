@@ -48,24 +48,22 @@ struct QueuedRun {
 
 // Tile rows from a string: the planar modes pad it to whole rows of one byte per plane.
 void read_tile(Interp& in, Tile& tile, int planes, PixelClass cls) {
-    StringDescriptor s = string_descriptor(in, in.acc.descriptor());
+    StringRef s = take_string(in);
     int limit = planes == 1 ? 64 : planes == 2 ? 128 : 252;
     if (cls == PixelClass::two_bit) limit = 64;
     if (s.length == 0 || s.length > limit) raise_error(in, err::illegal_function_call);
-    for (int i = 0; i < s.length; ++i) tile.bytes[i] = in.mem[static_cast<Addr>(s.address + i)];
+    for (int i = 0; i < s.length; ++i) tile.bytes[i] = in.mem[static_cast<Addr>(s.text + i)];
     tile.height = (s.length + planes - 1) / planes;
-    free_temporary(in, in.acc.descriptor());
 }
 
 // Three rows in a row equal to the background could never be told from unpainted ground.
 void check_background(Interp& in, const Tile& tile, int planes, TextPos& pos) {
     eval_expression(in, pos);
     if (!in.acc.is_string()) raise_error(in, err::illegal_function_call);
-    StringDescriptor s = string_descriptor(in, in.acc.descriptor());
+    StringRef s = take_string(in);
     if (s.length == 0) raise_error(in, err::illegal_function_call);
     uint8_t ground[4] = {};
-    for (int p = 0; p < planes && p < s.length; ++p) ground[p] = in.mem[static_cast<Addr>(s.address + p)];
-    free_temporary(in, in.acc.descriptor());
+    for (int p = 0; p < planes && p < s.length; ++p) ground[p] = in.mem[static_cast<Addr>(s.text + p)];
     int same = 0;
     for (int row = 0; row < tile.height; ++row) {
         bool equal = true;
@@ -197,14 +195,17 @@ void follow_runs(Interp& in, const Fill& f, RunQueue& q) {
 
 } // namespace
 
-void paint_area(Interp& in, GraphicsPoint start, uint8_t paint, uint8_t border) {
-    const GraphicsDevice& d = require_graphics(in);
-    Fill f{d.colour_number(paint), d.colour_number(border), nullptr, 1};
+void fill_from(Interp& in, const Fill& f, GraphicsPoint start) {
     RunQueue q = open_queue(in);
     if (!inside_view(in, start) || is_border(in, f, start.x, start.y)) return;
     Run first = paint_run(in, f, start.x, start.y);
     push_run(in, q, first.left, first.right, start.y, go_up | go_down);
     follow_runs(in, f, q);
+}
+
+void paint_area(Interp& in, GraphicsPoint start, uint8_t paint, uint8_t border) {
+    const GraphicsDevice& d = require_graphics(in);
+    fill_from(in, {d.colour_number(paint), d.colour_number(border), nullptr, 1}, start);
 }
 
 TextPos stmt_paint(Interp& in, TextPos pos) {
@@ -231,12 +232,7 @@ TextPos stmt_paint(Interp& in, TextPos pos) {
     }
     if (!is_statement_end(current_char(in, pos))) raise_error(in, err::syntax);
     if (!border_given) border = paint;
-    Fill f{d.colour_number(paint), d.colour_number(border), tile.height ? &tile : nullptr, planes};
-    RunQueue q = open_queue(in);
-    if (!inside_view(in, start) || is_border(in, f, start.x, start.y)) return pos;
-    Run first = paint_run(in, f, start.x, start.y);
-    push_run(in, q, first.left, first.right, start.y, go_up | go_down);
-    follow_runs(in, f, q);
+    fill_from(in, {d.colour_number(paint), d.colour_number(border), tile.height ? &tile : nullptr, planes}, start);
     return pos;
 }
 

@@ -125,9 +125,11 @@ void read_window(Interp& in, TextPos& pos) {
     g.window_y2 = y2;
 }
 
+// A new mode draws in its foreground colour until a statement names another.
 void graphics_mode_changed(Interp& in) {
     select_graphics_device(in);
     reset_viewport(in);
+    if (in.graphics.device) in.graphics.device->set_colour(in, default_colour(in));
 }
 
 // CLS with a viewport clears only the viewport; a whole-screen CLS re-centres the last point.
@@ -148,6 +150,7 @@ bool graphics_clear(Interp& in) {
 TextPos stmt_view(Interp& in, TextPos pos) {
     const GraphicsDevice& d = require_graphics(in);
     whole_screen_view(in);
+    clear_draw_state(in);
     if (!is_statement_end(current_char(in, pos))) {
         bool screen = current_char(in, pos) == tok::screen;
         if (screen) next_char(in, pos);

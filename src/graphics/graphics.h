@@ -18,6 +18,8 @@ const GraphicsDevice& require_graphics(Interp& in);
 
 // The viewport becomes the whole screen, the window goes off, the last point is centred.
 void reset_viewport(Interp& in);
+// DRAW's scale, angle and sub-pixel remainders back to their start (VIEW and viewport reset).
+void clear_draw_state(Interp& in);
 // Recomputes the window scales for the physical extent, and the world last point.
 void update_window_scales(Interp& in);
 // Moves the last point to the centre of the viewport (or the screen) and recomputes the world
@@ -60,6 +62,10 @@ TextPos stmt_line_ext(Interp& in, TextPos pos);   // LINE INPUT goes on to the i
 TextPos stmt_view(Interp& in, TextPos pos);
 TextPos stmt_window(Interp& in, TextPos pos);
 TextPos stmt_circle(Interp& in, TextPos pos);
+TextPos stmt_paint(Interp& in, TextPos pos);
+TextPos stmt_draw(Interp& in, TextPos pos);
+// Fills the area around `start` bounded by `border` with `paint` (DRAW's P command).
+void paint_area(Interp& in, GraphicsPoint start, uint8_t paint, uint8_t border);
 // PMAP(v, n) as an operand: `pos` after its token; the result is left in the accumulator.
 TextPos fn_pmap(Interp& in, TextPos pos);
 // Attaches the graphics state to the screen's mode changes and CLS.

@@ -48,6 +48,7 @@ GraphicsPoint coordinate_from_values(Interp& in, const Value& x, const Value& y,
     GraphicsState& g = in.graphics;
     GraphicsPoint p = g.window_active ? world_point(in, x, y, step) : physical_point(in, x, y, step);
     g.last = g.line_start = p;
+    g.draw.fraction_x = g.draw.fraction_y = 0x80;
     return p;
 }
 

@@ -36,6 +36,14 @@ struct GraphicsPoint {
     int16_t x = 0, y = 0;
 };
 
+// DRAW's lasting state: cleared whenever the viewport is set or reset.
+struct DrawState {
+    uint8_t scale = 0;                        // quarter pixels; 0: unscaled
+    uint8_t move_flags = 0;                   // the next movement: don't draw, don't move
+    Value cos_term, sin_x_term, sin_y_term;   // c, -sin * aspect, sin / aspect (singles)
+    uint8_t fraction_x = 0x80, fraction_y = 0x80;  // sub-pixel remainders of rotated moves
+};
+
 struct GraphicsState {
     const GraphicsDevice* device = nullptr;   // null: a text mode
 
@@ -55,6 +63,7 @@ struct GraphicsState {
     Value x_scale, y_scale;                   // physical pixels per world unit
     Value world_x, world_y;                   // the last point in world coordinates
     uint16_t style = 0xFFFF;                  // line style pattern
+    DrawState draw;
 };
 
 } // namespace basic

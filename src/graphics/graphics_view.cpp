@@ -55,8 +55,11 @@ void centre_last_point(Interp& in) {
     update_world_point(in);
 }
 
+void clear_draw_state(Interp& in) { in.graphics.draw = DrawState{}; }
+
 void reset_viewport(Interp& in) {
     GraphicsState& g = in.graphics;
+    clear_draw_state(in);
     g.style = 0xFFFF;
     g.view_active = g.view_screen = false;
     g.window_active = g.window_screen = false;

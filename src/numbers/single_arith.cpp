@@ -60,25 +60,34 @@ inline uint32_t shift_sticky(uint32_t r, int d) {
     return sticky ? result | 0x20 : result;
 }
 
+// The four stored bytes as one word: exponent in bits 31..24, sign in bit 23, the mantissa
+// below it.  Written byte by byte, the compiler makes it one load.
+inline uint32_t word_of(const Value& v) {
+    return uint32_t{v.b[4]} | (uint32_t{v.b[5]} << 8) | (uint32_t{v.b[6]} << 16) |
+           (uint32_t{v.b[7]} << 24);
+}
+
+constexpr uint32_t word_sign = 0x800000;
+
+// The operands stay in their stored words from start to finish: the hidden bit goes in at
+// bit 23 and the exponent falls out of the top when the register is formed.
 Value add_signed(NumEnv& env, const Value& a, const Value& b, bool flip_b) {
-    uint8_t ea = a.b[7], eb = b.b[7];
+    uint32_t wa = word_of(a), wb = word_of(b);
+    uint32_t ea = wa >> 24, eb = wb >> 24;
     if (eb == 0) return ea == 0 ? single_zero() : a;
     if (ea == 0) return flip_b ? flip_sign(b) : b;
-    bool na = sign_bit(a), nb = sign_bit(b) != flip_b;
-    uint32_t ma = mantissa_of(a), mb = mantissa_of(b);
-    int ex = ea, ey = eb;
-    bool nx = na, ny = nb;
-    uint32_t mx = ma, my = mb;
-    if (ex < ey) {
-        std::swap(ex, ey);
-        std::swap(nx, ny);
-        std::swap(mx, my);
-        if (ex - ey >= 25) return flip_b ? flip_sign(b) : b;
-    } else if (ex - ey >= 25) {
+    if (flip_b) wb ^= word_sign;
+    if (ea < eb) {
+        if (eb - ea >= 25) return flip_b ? flip_sign(b) : b;
+        std::swap(wa, wb);
+        std::swap(ea, eb);
+    } else if (ea - eb >= 25) {
         return a;
     }
-    uint32_t rx = mx << 8;
-    uint32_t ry = shift_sticky(my << 8, ex - ey);
+    bool nx = (wa & word_sign) != 0, ny = (wb & word_sign) != 0;
+    int ex = static_cast<int>(ea);
+    uint32_t rx = (wa | word_sign) << 8;
+    uint32_t ry = shift_sticky((wb | word_sign) << 8, static_cast<int>(ea - eb));
     uint32_t sum;
     if (nx == ny) {
         uint64_t wide = uint64_t{rx} + ry;
@@ -149,10 +158,10 @@ Value single_div(NumEnv& env, const Value& a, const Value& b) {
 // Every zero is equal; otherwise the sign, then exponent and mantissa as one unsigned number.
 int single_compare(const Value& a, const Value& b) {
     auto key = [](const Value& v) -> int64_t {
-        if (v.b[7] == 0) return 0;
-        int64_t magnitude = (int64_t{v.b[7]} << 24) | (int64_t{v.b[6] & 0x7F} << 16) |
-                            (int64_t{v.b[5]} << 8) | v.b[4];
-        return sign_bit(v) ? -magnitude : magnitude;
+        uint32_t w = word_of(v);
+        if ((w >> 24) == 0) return 0;
+        auto magnitude = static_cast<int64_t>(w & ~word_sign);
+        return (w & word_sign) ? -magnitude : magnitude;
     };
     int64_t ka = key(a), kb = key(b);
     return ka < kb ? -1 : ka > kb ? 1 : 0;

@@ -1,5 +1,8 @@
 // The note queue and the sound driver: queuing with the foreground and background rules, the
 // fast tick handler that plays the queue, and stopping all sound.
+#include <chrono>
+#include <utility>
+
 #include "events/events.h"
 #include "platform/machine.h"
 #include "platform/service.h"
@@ -46,17 +49,20 @@ uint8_t take_byte(Interp& in) {
     return b;
 }
 
+uint16_t count_of(const Interp& in) { return in.mem.word(header(field_count)); }
+
 struct Note {
     uint16_t duration = 0;
     uint16_t divisor = 0;
 };
 
+// The queue's own operations expect the mask held.
 void append_note(Interp& in, Note n) {
     put_byte(in, static_cast<uint8_t>(n.duration >> 8));
     put_byte(in, static_cast<uint8_t>(n.duration));
     put_byte(in, static_cast<uint8_t>(n.divisor >> 8));
     put_byte(in, static_cast<uint8_t>(n.divisor));
-    in.mem.set_word(header(field_count), static_cast<uint16_t>(note_queue_count(in) + 4));
+    in.mem.set_word(header(field_count), static_cast<uint16_t>(count_of(in) + 4));
 }
 
 Note take_note(Interp& in) {
@@ -65,7 +71,7 @@ Note take_note(Interp& in) {
     n.duration = static_cast<uint16_t>(n.duration | take_byte(in));
     n.divisor = static_cast<uint16_t>(take_byte(in) << 8);
     n.divisor = static_cast<uint16_t>(n.divisor | take_byte(in));
-    in.mem.set_word(header(field_count), static_cast<uint16_t>(note_queue_count(in) - 4));
+    in.mem.set_word(header(field_count), static_cast<uint16_t>(count_of(in) - 4));
     return n;
 }
 
@@ -88,33 +94,69 @@ void give_back_timer(Interp& in) {
     program_channel(in.machine, channel0_square_wave, port_pit_channel0, normal_tick_divisor);
 }
 
-// The next note from the queue sounds: its divisor on channel 2, its countdown set.
-void sound_next_note(Interp& in) {
-    Note n = take_note(in);
-    port_write(in.machine, port_pit_channel2, static_cast<uint8_t>(n.divisor));
-    port_write(in.machine, port_pit_channel2, static_cast<uint8_t>(n.divisor >> 8));
-    in.sound.countdown = n.duration;
-    in.sound.waiting = 0;
+void write_tone_divisor(Machine& m, uint16_t divisor) {
+    port_write(m, port_pit_channel2, static_cast<uint8_t>(divisor));
+    port_write(m, port_pit_channel2, static_cast<uint8_t>(divisor >> 8));
 }
 
-// The note that sounded is over.  A foreground statement waiting to queue the next keeps the
-// speaker and the fast tick running, so that its note follows without a gap.
-void note_ended(Interp& in) {
+uint16_t count_locked(const Interp& in) { return count_of(in); }
+
+unsigned notes_waiting_locked(const Interp& in) {
+    unsigned notes = count_locked(in) / 4u;
+    if (in.sound.music.articulation != articulation::legato) notes /= 2;
+    return notes;
+}
+
+// The consumer's fast tick, with the mask held: the countdown, and when the note is over the
+// next one from the queue.  A foreground statement waiting to queue the next note keeps the
+// speaker on, so that its note follows without a gap; otherwise an empty queue ends the
+// music.  A note of no duration ends at the next tick.  True when the interpreter's side has
+// something to catch up with.
+bool consume_fast_tick(Interp& in) {
     SoundState& s = in.sound;
-    if (note_queue_count(in) != 0) {
-        sound_next_note(in);
+    if (!s.consuming) return false;
+    if (s.countdown != 0 && --s.countdown != 0) return false;
+    s.note_over = true;
+    if (count_locked(in) != 0) {
+        Note n = take_note(in);
+        s.sounding = n.divisor;
+        s.countdown = n.duration;
+        s.waiting = 0;
+        s.speaker_stale = true;
     } else if (!s.waiting) {
-        set_speaker(in.machine, false);
-        give_back_timer(in);
+        s.sounding = 0;
+        s.speaker_stale = true;
+        s.consuming = false;
+        s.queue_done = true;
     }
-    if (s.background) play_notes_left(in, notes_waiting(in));
+    return true;
 }
 
-// The fast tick: the note's countdown, and on every 32nd tick the operating system's tick so
-// that the time of day keeps running.  A note of no duration ends at the next tick.
+// The interpreter's side, with the mask held: the speaker ports show what the consumer sounds.
+void update_speaker_ports(Interp& in) {
+    SoundState& s = in.sound;
+    if (!s.speaker_stale) return;
+    s.speaker_stale = false;
+    if (s.sounding == 0) {
+        set_speaker(in.machine, false);
+    } else {
+        write_tone_divisor(in.machine, s.sounding);
+    }
+}
+
+// The fast tick handler: the consumer's tick on the virtual clock, the ports, the PLAY event
+// and the end of the music; on every 32nd tick the operating system's tick, so that the time
+// of day keeps running.
 void fast_tick(Interp& in, Machine& m) {
     SoundState& s = in.sound;
-    if (s.countdown == 0 || --s.countdown == 0) note_ended(in);
+    {
+        std::lock_guard<std::mutex> masked(s.mask);
+        if (m.timer.virtual_clock) consume_fast_tick(in);
+        update_speaker_ports(in);
+        bool over = std::exchange(s.note_over, false);
+        if (std::exchange(s.queue_done, false)) give_back_timer(in);
+        if (over && s.background) play_notes_left(in, notes_waiting_locked(in));
+    }
     s.divider = static_cast<uint8_t>((s.divider + fast_ticks_per_tick - 1) % fast_ticks_per_tick);
     if (s.divider == 0) {
         if (s.previous_tick) s.previous_tick(m);
@@ -123,8 +165,47 @@ void fast_tick(Interp& in, Machine& m) {
     }
 }
 
-// The fast tick takes the timer interrupt and channel 0 runs at its rate; unless a
-// foreground statement kept the speaker on, channel 2 becomes a square wave on the speaker.
+// When a machine clock count comes on the host's steady clock.
+std::chrono::steady_clock::time_point time_of(const Machine& m, uint64_t clocks) {
+    return m.timer.origin + std::chrono::nanoseconds(clocks * 125000 / 128);
+}
+
+// The consumer on the real clock: fast ticks on absolute deadlines while music plays.  A tick
+// that changed something wakes the interpreter, whose fast tick handler catches up.
+void run_consumer(std::stop_token stop, Interp& in) {
+    SoundState& s = in.sound;
+    Machine& m = in.machine;
+    std::unique_lock<std::mutex> masked(s.mask);
+    while (!stop.stop_requested()) {
+        if (!s.consuming) {
+            s.consumer_wake.wait(masked, stop, [&] { return s.consuming; });
+            continue;
+        }
+        uint64_t now = clock_now(m);
+        if (now < s.next_consumer_tick) {
+            auto deadline = time_of(m, s.next_consumer_tick);
+            masked.unlock();
+            std::this_thread::sleep_until(deadline);
+            masked.lock();
+            continue;
+        }
+        bool changed = false;
+        for (uint32_t n = 0; n < max_catch_up_ticks && s.consuming && now >= s.next_consumer_tick; ++n) {
+            s.next_consumer_tick += fast_tick_divisor;
+            changed |= consume_fast_tick(in);
+        }
+        if (now >= s.next_consumer_tick) s.next_consumer_tick = now + fast_tick_divisor;
+        if (!changed) continue;
+        if (s.speaker_stale) m.timer.tone_hz.store(s.sounding ? timer_hz / s.sounding : 0);
+        masked.unlock();
+        post_attention(m, attention::timer);
+        masked.lock();
+    }
+}
+
+// With the mask held.  The fast tick takes the timer interrupt and channel 0 runs at its rate;
+// unless a foreground statement kept the speaker on, channel 2 becomes a square wave on the
+// speaker.  The next note sounds and the consumer counts it down.
 void start_playing(Interp& in) {
     SoundState& s = in.sound;
     Machine& m = in.machine;
@@ -136,7 +217,21 @@ void start_playing(Interp& in) {
         port_write(m, port_pit_control, channel2_square_wave);
         set_speaker(m, true);
     }
-    sound_next_note(in);
+    Note n = take_note(in);
+    write_tone_divisor(m, n.divisor);
+    s.sounding = n.divisor;
+    s.countdown = n.duration;
+    s.waiting = 0;
+    s.speaker_stale = false;
+    s.queue_done = false;
+    if (!s.consuming) {
+        s.consuming = true;
+        s.next_consumer_tick = clock_now(m) + fast_tick_divisor;
+    }
+    if (m.timer.virtual_clock) return;
+    if (!s.consumer.joinable())
+        s.consumer = std::jthread([&in](std::stop_token stop) { run_consumer(stop, in); });
+    s.consumer_wake.notify_one();
 }
 
 // One turn of a waiting loop: the interrupt handlers run (the fast tick among them).  False
@@ -146,29 +241,40 @@ bool wait_turn(Interp& in) {
     return !in.break_flag.load();
 }
 
+// Waits, in foreground mode, until the queue is empty and the note that sounds is over.
+bool wait_for_foreground_turn(Interp& in) {
+    SoundState& s = in.sound;
+    while (note_queue_count(in) != 0)
+        if (!wait_turn(in)) return false;
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> masked(s.mask);
+            if (s.countdown == 0) return true;
+            s.waiting = 0xFF;
+        }
+        if (!wait_turn(in)) return false;
+    }
+}
+
 } // namespace
 
-uint16_t note_queue_count(const Interp& in) { return in.mem.word(header(field_count)); }
+uint16_t note_queue_count(const Interp& in) {
+    std::lock_guard<std::mutex> masked(in.sound.mask);
+    return count_locked(in);
+}
 
 unsigned notes_waiting(const Interp& in) {
-    unsigned notes = note_queue_count(in) / 4u;
-    if (in.sound.music.articulation != articulation::legato) notes /= 2;
-    return notes;
+    std::lock_guard<std::mutex> masked(in.sound.mask);
+    return notes_waiting_locked(in);
 }
 
 bool queue_note(Interp& in, uint16_t divisor, uint16_t duration) {
     SoundState& s = in.sound;
-    if (!s.background) {
-        while (note_queue_count(in) != 0)
-            if (!wait_turn(in)) return false;
-        while (s.countdown != 0) {
-            s.waiting = 0xFF;
-            if (!wait_turn(in)) return false;
-        }
-    }
+    if (!s.background && !wait_for_foreground_turn(in)) return false;
     if (divisor == 0) divisor = rest_divisor;
     while (note_queue_count(in) >= layout::note_queue_capacity)
         if (!wait_turn(in)) return false;
+    std::lock_guard<std::mutex> masked(s.mask);
     append_note(in, {duration, divisor});
     if (s.background && s.countdown != 0) return true;
     start_playing(in);
@@ -177,8 +283,14 @@ bool queue_note(Interp& in, uint16_t divisor, uint16_t duration) {
 
 void stop_all_sound(Interp& in) {
     SoundState& s = in.sound;
+    std::lock_guard<std::mutex> masked(s.mask);
     s.countdown = 0;
     s.waiting = 0;
+    s.consuming = false;
+    s.sounding = 0;
+    s.speaker_stale = false;
+    s.note_over = false;
+    s.queue_done = false;
     empty_queue(in);
     set_speaker(in.machine, false);
     if (s.fast_tick_active) give_back_timer(in);

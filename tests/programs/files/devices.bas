@@ -1,0 +1,9 @@
+10 REM Devices by name in either case; four files with /F:4; the record limit of /S:64
+20 ON ERROR GOTO 1000
+30 OPEN "scrn:" FOR OUTPUT AS #4: PRINT #4, "ON THE SCREEN";1: WRITE #4, "W",2: CLOSE #4
+40 OPEN "O",#1,"LPT1:": PRINT #1, "PRINTED": CLOSE #1
+50 OPEN "R",#2,"REC.DAT"
+60 OPEN "R",#2,"REC.DAT",64: PRINT "LEN 64 OPEN"
+70 OPEN "O",#5,"FIVE.DAT"
+80 END
+1000 PRINT "ERROR";ERR;"IN";ERL: RESUME NEXT
