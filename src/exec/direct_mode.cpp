@@ -166,15 +166,15 @@ void prompt_entry(Interp& in) {
 
 } // namespace
 
-[[noreturn]] void direct_mode(Interp& in) {
-    bool prompt = !in.loader.active;  // a program being loaded starts at the read entry
-    bool trapped = false;
-    TextPos handler = 0;
+[[noreturn]] void direct_mode(Interp& in, TextPos run_first) {
+    bool prompt = !in.loader.active && run_first == 0;  // a program loading reads on
+    bool pending_run = run_first != 0;
+    TextPos run_at = run_first;
     for (;;) {
         try {
-            if (trapped) {
-                trapped = false;
-                run_from(in, handler);
+            if (pending_run) {
+                pending_run = false;
+                run_from(in, run_at);
             }
             if (prompt) {
                 prompt = false;
@@ -186,8 +186,8 @@ void prompt_entry(Interp& in) {
         } catch (const ToReadEntry&) {
         } catch (const BasicError& e) {
             try {
-                handler = error_entry(in, e.code);
-                trapped = true;
+                run_at = error_entry(in, e.code);
+                pending_run = true;
             } catch (const ToPrompt&) {
                 prompt = true;
             }

@@ -31,8 +31,9 @@ TextPos error_entry(Interp& in, uint8_t code);
 // The message text of an error code, in the 8-bit set.
 std::string_view error_message(uint8_t code);
 
-// The direct-mode loop: never returns except by ExitProcess.
-[[noreturn]] void direct_mode(Interp& in);
+// The direct-mode loop: never returns except by ExitProcess.  With `run_first` it first runs
+// from there (a program loaded at start-up).
+[[noreturn]] void direct_mode(Interp& in, TextPos run_first = 0);
 
 // Prints "ОСТАНОВ" (with " В СТРОКЕ n" in a program) as STOP and a break do, and goes to the
 // prompt.  `pos` is the statement boundary to continue from with CONT.

@@ -80,10 +80,9 @@ ScanResult scan_forward(Interp& in, TextPos pos, uint8_t open, uint8_t close, ui
 
 void write_value(Interp& in, Addr at, const Value& v) { v.store_bytes(&in.mem[at]); }
 
-// The four stored bytes of a single; the byte count is fixed, so this is a few plain loads.
-Value read_single(const DataArea& mem, Addr at) {
-    return Value::single_bytes(mem[at], mem[static_cast<Addr>(at + 1)],
-                               mem[static_cast<Addr>(at + 2)], mem[static_cast<Addr>(at + 3)]);
+// The four stored bytes of a single as one word, low byte first.
+uint32_t read_single_word(const DataArea& mem, Addr at) {
+    return uint32_t{mem.word(at)} | uint32_t{mem.word(static_cast<Addr>(at + 2))} << 16;
 }
 
 // The FOR frame a NEXT of `variable` (0: none named) closes.  The innermost loop's frame is
@@ -122,12 +121,14 @@ bool loop_step(Interp& in, Addr frame, bool first) {
         mem.set_word(var, static_cast<uint16_t>(v));
         cmp = v > limit ? 1 : v == limit ? 0 : -1;
     } else {
-        Value step = read_single(mem, static_cast<Addr>(frame + 8));
-        Value limit = read_single(mem, static_cast<Addr>(frame + 12));
-        Value v = first ? in.for_start : add_numbers(in.num, read_single(mem, var), step);
-        for (int i = 0; i < 4; ++i)
-            mem[static_cast<Addr>(var + i)] = v.b[4 + i];
-        cmp = compare_numbers(in.num, v, limit);
+        uint32_t v = first ? uint32_t{in.for_start.b[4]} | uint32_t{in.for_start.b[5]} << 8 |
+                                 uint32_t{in.for_start.b[6]} << 16 |
+                                 uint32_t{in.for_start.b[7]} << 24
+                           : single_word_add(in.num, read_single_word(mem, var),
+                                             read_single_word(mem, static_cast<Addr>(frame + 8)));
+        mem.set_word(var, static_cast<uint16_t>(v));
+        mem.set_word(static_cast<Addr>(var + 2), static_cast<uint16_t>(v >> 16));
+        cmp = single_word_compare(v, read_single_word(mem, static_cast<Addr>(frame + 12)));
     }
     return cmp == step_sign;
 }

@@ -6,55 +6,63 @@
 namespace basic {
 namespace {
 
-// Decodes the constant whose lead byte is at `pos` into the constant register.
+// Decodes the constant whose lead byte is at `pos` into the constant register: the value
+// bytes the type holds, zeros in the rest of the register.
 void decode_constant(Interp& in, TextPos pos, uint8_t lead) {
     in.const_marker = lead;
     std::memset(in.const_value, 0, sizeof in.const_value);
-    TextPos p = static_cast<TextPos>(pos + 1);
-    auto take = [&](int n) {
-        for (int i = 0; i < n; ++i) in.const_value[i] = in.mem[static_cast<TextPos>(p + i)];
-        p = static_cast<TextPos>(p + n);
-    };
-    if (lead >= 0x11 && lead <= 0x1A) {
-        in.const_type = ValType::Integer;
+    auto at = [&](int i) { return in.mem[static_cast<TextPos>(pos + 1 + i)]; };
+    int length;
+    in.const_type = ValType::Integer;
+    if (lead >= 0x11 && lead <= 0x1A) {  // the digits 0 to 9 in one byte
         in.const_value[0] = static_cast<uint8_t>(lead - 0x11);
+        length = 0;
     } else if (lead == 0x0F) {
-        in.const_type = ValType::Integer;
-        take(1);
+        in.const_value[0] = at(0);
+        length = 1;
     } else if (lead == 0x1D) {
         in.const_type = ValType::Single;
-        take(4);
+        for (int i = 0; i < 4; ++i) in.const_value[i] = at(i);
+        length = 4;
     } else if (lead == 0x1F) {
         in.const_type = ValType::Double;
-        take(8);
+        for (int i = 0; i < 8; ++i) in.const_value[i] = at(i);
+        length = 8;
     } else {  // 0x0B, 0x0C, 0x0D, 0x0E, 0x1C
-        in.const_type = ValType::Integer;
-        take(2);
+        in.const_value[0] = at(0);
+        in.const_value[1] = at(1);
+        length = 2;
     }
-    in.after_const = p;
+    in.after_const = static_cast<TextPos>(pos + 1 + length);
 }
 
 } // namespace
 
+// One case per control code, so the line end, the marks and the constants each cost a jump.
 uint8_t settle_char(Interp& in, TextPos& pos) {
     for (;;) {
         uint8_t c = in.mem[pos];
-        if (c > ' ') return c;
-        if (c == ' ' || c == 0x09 || c == 0x0A) {
+        switch (c) {
+        case ' ':
+        case 0x09:
+        case 0x0A:
             ++pos;
             continue;
-        }
-        if (c == 0x10) {  // resume mark: continue after the constant, examined afresh
+        case 0x10:  // resume mark: continue after the constant, examined afresh
             pos = in.after_const;
             continue;
-        }
-        if (c == 0x1E) return in.const_marker;  // repeat mark: the same constant again
-        if (is_constant_lead(c)) {
+        case 0x1E:  // repeat mark: the same constant again
+            return in.const_marker;
+        case 0x0B: case 0x0C: case 0x0D: case 0x0E: case 0x0F:
+        case 0x11: case 0x12: case 0x13: case 0x14: case 0x15:
+        case 0x16: case 0x17: case 0x18: case 0x19: case 0x1A:
+        case 0x1C: case 0x1D: case 0x1F:
             decode_constant(in, pos, c);
             pos = layout::repeat_mark;
             return c;
+        default:  // 0, the bytes without meaning and every plain character
+            return c;
         }
-        return c;  // 0 and the bytes without meaning
     }
 }
 

@@ -154,19 +154,43 @@ unsigned acc_offset(ValType t) { return t == ValType::Double ? 0 : 4; }
 
 } // namespace
 
+// Integers and singles, nearly every load and store, move as whole words.
 void load_value(Interp& in, Addr value, ValType t) {
-    if (t == ValType::String) {
+    const DataArea& mem = in.mem;
+    switch (t) {
+    case ValType::String:
         in.acc = Value::string(value);
         return;
+    case ValType::Integer:
+        in.acc = Value::integer(static_cast<int16_t>(mem.word(value)));
+        return;
+    case ValType::Single:
+        in.acc = Value::single_bytes(mem[value], mem[static_cast<Addr>(value + 1)],
+                                     mem[static_cast<Addr>(value + 2)],
+                                     mem[static_cast<Addr>(value + 3)]);
+        return;
+    case ValType::Double:
+        break;
     }
     Value v;
     v.type = t;
     for (unsigned i = 0; i < type_size(t); ++i)
-        v.b[acc_offset(t) + i] = in.mem[static_cast<Addr>(value + i)];
+        v.b[acc_offset(t) + i] = mem[static_cast<Addr>(value + i)];
     in.acc = v;
 }
 
 void store_value(Interp& in, Addr value, ValType t) {
+    const Value& acc = in.acc;
+    if (t == ValType::Integer) {
+        in.mem.set_word(value, static_cast<uint16_t>(acc.b[4] | acc.b[5] << 8));
+        return;
+    }
+    if (t == ValType::Single) {
+        in.mem.set_word(value, static_cast<uint16_t>(acc.b[4] | acc.b[5] << 8));
+        in.mem.set_word(static_cast<Addr>(value + 2),
+                        static_cast<uint16_t>(acc.b[6] | acc.b[7] << 8));
+        return;
+    }
     for (unsigned i = 0; i < type_size(t); ++i)
         in.mem[static_cast<Addr>(value + i)] = in.acc.b[acc_offset(t) + i];
 }

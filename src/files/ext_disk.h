@@ -41,8 +41,6 @@ TextPos stmt_rset(Interp& in, TextPos pos);
 TextPos stmt_get(Interp& in, TextPos pos);
 TextPos stmt_put(Interp& in, TextPos pos);
 TextPos stmt_reset(Interp& in, TextPos pos);
-TextPos stmt_kill(Interp& in, TextPos pos);
-TextPos stmt_name(Interp& in, TextPos pos);
 TextPos stmt_open_ext(Interp& in, TextPos pos);
 TextPos stmt_close_ext(Interp& in, TextPos pos);
 TextPos stmt_write_ext(Interp& in, TextPos pos);
@@ -59,6 +57,11 @@ TextPos fn_mkd(Interp& in, TextPos pos);
 // Attaches the file hooks: disk names, the disk device, new line on files, program files.
 void install_file_extension(Interp& in);
 void install_program_file_hooks(Interp& in);
+
+// LOAD and RUN of a program file's bytes (tokenized, scrambled or text): the program is
+// replaced; a text program goes on at the read entry (ToReadEntry is thrown); a tokenized one
+// returns the position to run from (with `run_after`), or the prompt follows.
+TextPos load_program(Interp& in, std::string_view bytes, bool run_after);
 
 // Fixed places of the extension's file state.
 namespace layout {

@@ -95,6 +95,8 @@ void load_tokenized(Interp& in, std::string_view bytes) {
     reset_run_state(in, 0);
 }
 
+} // namespace
+
 // LOAD and RUN: the program replaced; then it runs, or the prompt follows.
 TextPos load_program(Interp& in, std::string_view bytes, bool run_after) {
     set_keep_files(in, run_after);
@@ -109,6 +111,8 @@ TextPos load_program(Interp& in, std::string_view bytes, bool run_after) {
     if (!run_after) throw ToPrompt{};
     return static_cast<TextPos>(in.program_start - 1);
 }
+
+namespace {
 
 HookResult load_file(Interp& in, HookCall& call) {
     ProgramFileRequest& r = request_of(call);

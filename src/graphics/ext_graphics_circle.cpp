@@ -3,9 +3,7 @@
 #include "exec/exec.h"
 #include "exec/text_reader.h"
 #include "expr/eval.h"
-#include "expr/output.h"
 #include "graphics/graphics.h"
-#include "platform/service.h"
 #include "text/tokens.h"
 
 namespace basic {
@@ -23,28 +21,27 @@ struct ArcEnd {
 struct Circle {
     GraphicsPoint centre;
     int16_t radius = 0;
-    int16_t octant = 0;         // k: position units in an eighth of the curve
+    int16_t octant = 0;  // k: position units in an eighth of the curve
     ArcEnd start, end;
-    int16_t aspect = 256;       // f / 256
-    bool horizontal = false;    // f applies to the horizontal coordinates
+    int16_t aspect = 256;     // f / 256
+    bool horizontal = false;  // f applies to the horizontal coordinates
 };
 
 // Singles by their stored bytes: 2 pi, 1 / (2 pi) and the square root of one half.
-Value two_pi() { return Value::single_bytes(0xDB, 0x0F, 0x49, 0x83); }
-Value one_turn_per_radian() { return Value::single_bytes(0x83, 0xF9, 0x22, 0x7E); }
-Value half_root_two() { return Value::single_bytes(0xF3, 0x04, 0x35, 0x80); }
+Value two_pi() {
+    return Value::single_bytes(0xDB, 0x0F, 0x49, 0x83);
+}
+Value one_turn_per_radian() {
+    return Value::single_bytes(0x83, 0xF9, 0x22, 0x7E);
+}
+Value half_root_two() {
+    return Value::single_bytes(0xF3, 0x04, 0x35, 0x80);
+}
 
 Value single_argument(Interp& in, TextPos& pos) {
     eval_expression(in, pos);
     require_numeric(in);
     return to_single(in.num, in.acc);
-}
-
-// True when an argument stands at `pos` after its comma has been read.
-bool given_after_comma(Interp& in, TextPos& pos) {
-    if (current_char(in, pos) != ',') return false;
-    uint8_t c = next_char(in, pos);
-    return c != ',' && !is_statement_end(c);
 }
 
 int16_t read_radius(Interp& in, TextPos& pos) {
@@ -63,8 +60,7 @@ ArcEnd read_angle(Interp& in, TextPos& pos, int16_t octant) {
         e.radius_line = true;
         a = num_neg(a);
     }
-    if (compare_numbers(in.num, a, two_pi()) > 0)
-        raise_error(in, err::illegal_function_call);
+    if (compare_numbers(in.num, a, two_pi()) > 0) raise_error(in, err::illegal_function_call);
     Value turns = multiply_numbers(in.num, a, one_turn_per_radian());
     Value p = multiply_numbers(in.num, multiply_numbers(in.num, turns, Value::integer(8)),
                                Value::integer(octant));
@@ -100,11 +96,11 @@ Circle read_circle(Interp& in, TextPos& pos) {
     c.end.position = whole_curve_end;
     c.aspect = static_cast<int16_t>(d.aspect);
     uint8_t colour = default_colour(in);
-    if (given_after_comma(in, pos)) colour = eval_byte(in, pos);
-    if (given_after_comma(in, pos)) c.start = read_angle(in, pos, c.octant);
-    if (given_after_comma(in, pos)) c.end = read_angle(in, pos, c.octant);
-    if (given_after_comma(in, pos)) read_aspect(in, pos, c);
-    if (!is_statement_end(current_char(in, pos))) raise_error(in, err::syntax);
+    if (argument_after_comma(in, pos)) colour = eval_byte(in, pos);
+    if (argument_after_comma(in, pos)) c.start = read_angle(in, pos, c.octant);
+    if (argument_after_comma(in, pos)) c.end = read_angle(in, pos, c.octant);
+    if (argument_after_comma(in, pos)) read_aspect(in, pos, c);
+    expect_statement_end(in, pos);
     d.set_colour(in, colour);
     return c;
 }
@@ -124,7 +120,10 @@ bool in_arc(const Circle& c, uint16_t p) {
 // One of the eight points: a radius line when it is an end that asks for one, else a pixel
 // of the arc.
 void circle_point(Interp& in, Circle& c, int dx, int dy, int position) {
-    if (c.horizontal) dx = scaled(c, dx); else dy = scaled(c, dy);
+    if (c.horizontal)
+        dx = scaled(c, dx);
+    else
+        dy = scaled(c, dy);
     GraphicsPoint p{static_cast<int16_t>(c.centre.x + dx), static_cast<int16_t>(c.centre.y + dy)};
     uint16_t at = static_cast<uint16_t>(position);
     for (ArcEnd* e : {&c.start, &c.end}) {
@@ -150,20 +149,11 @@ void eight_points(Interp& in, Circle& c, int x, int y) {
     circle_point(in, c, x, y, 8 * k - y);
 }
 
-void check_break(Interp& in) {
-    poll_attention(in.machine);
-    if (!in.break_flag.load(std::memory_order_relaxed)) return;
-    in.break_flag = 0;
-    output_bytes(in, "^C");
-    output_new_line(in);
-    stop_at(in, in.statement_start, true);
-}
-
 // Midpoint steps on the doubled radius; every second step is a pixel step.
 void generate(Interp& in, Circle& c) {
     int16_t x2 = static_cast<int16_t>(2 * c.radius), y2 = 0, error = 0;
     for (;;) {
-        check_break(in);
+        check_graphics_break(in);
         if (y2 % 2 == 0) {
             eight_points(in, c, (x2 + 1) / 2, (y2 + 1) / 2);
             if (y2 >= x2) return;
@@ -177,7 +167,7 @@ void generate(Interp& in, Circle& c) {
     }
 }
 
-} // namespace
+}  // namespace
 
 TextPos stmt_circle(Interp& in, TextPos pos) {
     Circle c = read_circle(in, pos);
@@ -186,4 +176,4 @@ TextPos stmt_circle(Interp& in, TextPos pos) {
     return pos;
 }
 
-} // namespace basic
+}  // namespace basic

@@ -11,10 +11,16 @@ namespace {
 
 constexpr uint8_t no_draw_flag = 0x80, no_move_flag = 0x40;
 
-bool is_letter(uint8_t c) { return c >= 'A' && c <= 'Z'; }
+bool is_letter(uint8_t c) {
+    return c >= 'A' && c <= 'Z';
+}
 
-Value one_half() { return Value::single_bytes(0x00, 0x00, 0x00, 0x80); }
-Value radians_per_degree() { return Value::single_bytes(0x35, 0xFA, 0x0E, 0x7B); }
+Value one_half() {
+    return Value::single_bytes(0x00, 0x00, 0x00, 0x80);
+}
+Value radians_per_degree() {
+    return Value::single_bytes(0x35, 0xFA, 0x0E, 0x7B);
+}
 
 // The mode's aspect ratio: 5/6 in 320 x 200, 5/12 in 640 x 200, 187/256 in 640 x 350.
 Value draw_aspect(Interp& in) {
@@ -27,12 +33,15 @@ void require_given(Interp& in, CommandArg arg) {
     if (!arg.given) raise_error(in, err::illegal_function_call);
 }
 
-bool rotating(const DrawState& s) { return s.cos_term.b[6] != 0 || s.sin_y_term.exponent() != 0; }
+bool rotating(const DrawState& s) {
+    return s.cos_term.b[6] != 0 || s.sin_y_term.exponent() != 0;
+}
 
 // A rotated displacement in 1/256 pixel, rounded: its whole part, the fraction added to the
 // kept remainder (a carry is one more pixel).
 int16_t rotated_part(Interp& in, const Value& v, uint8_t& fraction) {
-    Value scaled = add_numbers(in.num, multiply_numbers(in.num, v, Value::integer(256)), one_half());
+    Value scaled =
+        add_numbers(in.num, multiply_numbers(in.num, v, Value::integer(256)), one_half());
     int32_t fixed = float_to_int24(scaled);
     int whole = fixed >> 8;
     int sum = fraction + (fixed & 0xFF);
@@ -74,11 +83,11 @@ void move_by(Interp& in, int16_t dx, int16_t dy) {
         dy = rotated_part(in, ry, fy);
         dx = rotated_part(in, rx, fx);
     }
-    finish_move(in, {static_cast<int16_t>(g.last.x + dx), static_cast<int16_t>(g.last.y + dy)}, fx, fy);
+    finish_move(in, {static_cast<int16_t>(g.last.x + dx), static_cast<int16_t>(g.last.y + dy)}, fx,
+                fy);
 }
 
-template <int DX, int DY>
-void command_move(Interp& in, CommandReader&, CommandArg arg) {
+template <int DX, int DY> void command_move(Interp& in, CommandReader&, CommandArg arg) {
     move_by(in, static_cast<int16_t>(DX * arg.value), static_cast<int16_t>(DY * arg.value));
 }
 
@@ -93,8 +102,12 @@ void command_move_to(Interp& in, CommandReader& r, CommandArg) {
     finish_move(in, {x, y}, 0x80, 0x80);
 }
 
-void command_no_draw(Interp& in, CommandReader&, CommandArg) { in.graphics.draw.move_flags |= no_draw_flag; }
-void command_no_move(Interp& in, CommandReader&, CommandArg) { in.graphics.draw.move_flags |= no_move_flag; }
+void command_no_draw(Interp& in, CommandReader&, CommandArg) {
+    in.graphics.draw.move_flags |= no_draw_flag;
+}
+void command_no_move(Interp& in, CommandReader&, CommandArg) {
+    in.graphics.draw.move_flags |= no_move_flag;
+}
 
 void set_angle(Interp& in, int16_t degrees) {
     DrawState& s = in.graphics.draw;
@@ -153,19 +166,27 @@ void command_paint(Interp& in, CommandReader& r, CommandArg) {
 }
 
 constexpr CommandRow draw_commands[] = {
-    {'U', true, command_move<0, -1>},   {'D', true, command_move<0, 1>},
-    {'L', true, command_move<-1, 0>},   {'R', true, command_move<1, 0>},
-    {'E', true, command_move<1, -1>},   {'F', true, command_move<1, 1>},
-    {'G', true, command_move<-1, 1>},   {'H', true, command_move<-1, -1>},
-    {'M', false, command_move_to},      {'B', false, command_no_draw},
-    {'N', false, command_no_move},      {'A', true, command_angle},
-    {'T', false, command_turn},         {'C', true, command_colour},
-    {'S', true, command_scale},         {'P', false, command_paint},
+    {'U', true, command_move<0, -1>},
+    {'D', true, command_move<0, 1>},
+    {'L', true, command_move<-1, 0>},
+    {'R', true, command_move<1, 0>},
+    {'E', true, command_move<1, -1>},
+    {'F', true, command_move<1, 1>},
+    {'G', true, command_move<-1, 1>},
+    {'H', true, command_move<-1, -1>},
+    {'M', false, command_move_to},
+    {'B', false, command_no_draw},
+    {'N', false, command_no_move},
+    {'A', true, command_angle},
+    {'T', false, command_turn},
+    {'C', true, command_colour},
+    {'S', true, command_scale},
+    {'P', false, command_paint},
     {'X', false, command_execute_substring},
 };
 static_assert(std::size(draw_commands) == 17);
 
-} // namespace
+}  // namespace
 
 TextPos stmt_draw(Interp& in, TextPos pos) {
     require_graphics(in);
@@ -174,4 +195,4 @@ TextPos stmt_draw(Interp& in, TextPos pos) {
     return pos;
 }
 
-} // namespace basic
+}  // namespace basic

@@ -10,10 +10,6 @@
 namespace basic {
 namespace {
 
-void expect_statement_end(Interp& in, TextPos& pos) {
-    if (!is_statement_end(current_char(in, pos))) raise_error(in, err::syntax);
-}
-
 TextPos point_statement(Interp& in, TextPos pos, uint8_t fallback_colour) {
     GraphicsPoint p = read_coordinate(in, pos);
     set_colour_argument(in, pos, fallback_colour);
@@ -66,16 +62,23 @@ LineOptions read_line_options(Interp& in, TextPos& pos) {
 void draw_line_figure(Interp& in, GraphicsPoint a, GraphicsPoint b, const LineOptions& o) {
     in.graphics.device->set_colour(in, o.colour);
     in.graphics.style = o.styled ? o.style : 0xFFFF;
-    if (o.box == BoxOption::filled) fill_box(in, a, b);
-    else if (o.box == BoxOption::box) draw_box(in, a, b);
-    else draw_line(in, a, b);
+    if (o.box == BoxOption::filled)
+        fill_box(in, a, b);
+    else if (o.box == BoxOption::box)
+        draw_box(in, a, b);
+    else
+        draw_line(in, a, b);
     in.graphics.style = 0xFFFF;
 }
 
-} // namespace
+}  // namespace
 
-TextPos stmt_pset_ext(Interp& in, TextPos pos) { return point_statement(in, pos, default_colour(in)); }
-TextPos stmt_preset_ext(Interp& in, TextPos pos) { return point_statement(in, pos, 0); }
+TextPos stmt_pset_ext(Interp& in, TextPos pos) {
+    return point_statement(in, pos, default_colour(in));
+}
+TextPos stmt_preset_ext(Interp& in, TextPos pos) {
+    return point_statement(in, pos, 0);
+}
 
 TextPos stmt_line_ext(Interp& in, TextPos pos) {
     if (current_char(in, pos) == tok::input) return stmt_line(in, pos);
@@ -91,4 +94,4 @@ TextPos stmt_line_ext(Interp& in, TextPos pos) {
     return pos;
 }
 
-} // namespace basic
+}  // namespace basic

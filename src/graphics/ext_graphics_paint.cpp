@@ -4,10 +4,8 @@
 #include "exec/exec.h"
 #include "exec/text_reader.h"
 #include "expr/eval.h"
-#include "expr/output.h"
 #include "expr/strings.h"
 #include "graphics/graphics.h"
-#include "platform/service.h"
 
 namespace basic {
 namespace {
@@ -19,14 +17,14 @@ constexpr uint16_t go_up = 0x4000, go_down = 0x8000, row_bits = 0x3FFF;
 constexpr int max_tile_bytes = 256;
 
 struct Tile {
-    int height = 0;                       // rows; 0: a solid colour
-    uint8_t bytes[max_tile_bytes] = {};   // row by row, one byte per plane
+    int height = 0;                      // rows; 0: a solid colour
+    uint8_t bytes[max_tile_bytes] = {};  // row by row, one byte per plane
 };
 
 struct Fill {
-    uint8_t paint = 0, border = 0;        // colour numbers as the device reads them back
+    uint8_t paint = 0, border = 0;  // colour numbers as the device reads them back
     const Tile* tile = nullptr;
-    int planes = 1;                       // tile bytes per row
+    int planes = 1;  // tile bytes per row
 };
 
 struct Run {
@@ -52,7 +50,8 @@ void read_tile(Interp& in, Tile& tile, int planes, PixelClass cls) {
     int limit = planes == 1 ? 64 : planes == 2 ? 128 : 252;
     if (cls == PixelClass::two_bit) limit = 64;
     if (s.length == 0 || s.length > limit) raise_error(in, err::illegal_function_call);
-    for (int i = 0; i < s.length; ++i) tile.bytes[i] = in.mem[static_cast<Addr>(s.text + i)];
+    for (int i = 0; i < s.length; ++i)
+        tile.bytes[i] = in.mem[static_cast<Addr>(s.text + i)];
     tile.height = (s.length + planes - 1) / planes;
 }
 
@@ -63,20 +62,16 @@ void check_background(Interp& in, const Tile& tile, int planes, TextPos& pos) {
     StringRef s = take_string(in);
     if (s.length == 0) raise_error(in, err::illegal_function_call);
     uint8_t ground[4] = {};
-    for (int p = 0; p < planes && p < s.length; ++p) ground[p] = in.mem[static_cast<Addr>(s.text + p)];
+    for (int p = 0; p < planes && p < s.length; ++p)
+        ground[p] = in.mem[static_cast<Addr>(s.text + p)];
     int same = 0;
     for (int row = 0; row < tile.height; ++row) {
         bool equal = true;
-        for (int p = 0; p < planes; ++p) equal &= tile.bytes[row * planes + p] == ground[p];
+        for (int p = 0; p < planes; ++p)
+            equal &= tile.bytes[row * planes + p] == ground[p];
         same = equal ? same + 1 : 0;
         if (same >= 3) raise_error(in, err::illegal_function_call);
     }
-}
-
-bool given_after_comma(Interp& in, TextPos& pos) {
-    if (current_char(in, pos) != ',') return false;
-    uint8_t c = next_char(in, pos);
-    return c != ',' && !is_statement_end(c);
 }
 
 uint8_t colour_argument(Interp& in) {
@@ -99,7 +94,8 @@ uint8_t wanted_colour(Interp& in, const Fill& f, int x, int y) {
     if (in.graphics.device->pixel_class == PixelClass::two_bit)
         return static_cast<uint8_t>((row[0] >> (6 - 2 * (x % 4))) & 3);
     uint8_t colour = 0;
-    for (int p = 0; p < f.planes; ++p) colour |= static_cast<uint8_t>(((row[p] >> (7 - x % 8)) & 1) << p);
+    for (int p = 0; p < f.planes; ++p)
+        colour |= static_cast<uint8_t>(((row[p] >> (7 - x % 8)) & 1) << p);
     return colour;
 }
 
@@ -113,15 +109,19 @@ bool paint_pixel(Interp& in, const Fill& f, int x, int y) {
     return true;
 }
 
-bool is_border(Interp& in, const Fill& f, int x, int y) { return pixel(in, x, y) == f.border; }
+bool is_border(Interp& in, const Fill& f, int x, int y) {
+    return pixel(in, x, y) == f.border;
+}
 
 // The run through (x, y): out to the border or the viewport's edge on both sides, painted.
 Run paint_run(Interp& in, const Fill& f, int x, int y) {
     const GraphicsState& g = in.graphics;
     Run run;
     run.left = x;
-    while (run.left > g.view_left && !is_border(in, f, run.left - 1, y)) --run.left;
-    for (run.right = run.left; run.right <= g.view_right && !is_border(in, f, run.right, y); ++run.right)
+    while (run.left > g.view_left && !is_border(in, f, run.left - 1, y))
+        --run.left;
+    for (run.right = run.left; run.right <= g.view_right && !is_border(in, f, run.right, y);
+         ++run.right)
         run.changed |= paint_pixel(in, f, run.right, y);
     --run.right;
     return run;
@@ -151,7 +151,8 @@ QueuedRun pop_run(Interp& in, RunQueue& q) {
     Addr a = static_cast<Addr>(q.base + q.head * queue_entry_bytes);
     q.head = static_cast<uint16_t>((q.head + 1) % q.capacity);
     --q.count;
-    return {static_cast<int16_t>(in.mem.word(a)), static_cast<int16_t>(in.mem.word(static_cast<Addr>(a + 2))),
+    return {static_cast<int16_t>(in.mem.word(a)),
+            static_cast<int16_t>(in.mem.word(static_cast<Addr>(a + 2))),
             in.mem.word(static_cast<Addr>(a + 4))};
 }
 
@@ -159,7 +160,8 @@ QueuedRun pop_run(Interp& in, RunQueue& q) {
 
 // The row next to a run, across the run's extent: every run found that changed goes on in the
 // same direction, and its overhangs beyond the parent are looked at in the other direction.
-void scan_row(Interp& in, const Fill& f, RunQueue& q, const QueuedRun& parent, int row, uint16_t direction) {
+void scan_row(Interp& in, const Fill& f, RunQueue& q, const QueuedRun& parent, int row,
+              uint16_t direction) {
     uint16_t back = direction == go_up ? go_down : go_up;
     for (int x = parent.left; x <= parent.right; ++x) {
         if (is_border(in, f, x, row)) continue;
@@ -167,33 +169,27 @@ void scan_row(Interp& in, const Fill& f, RunQueue& q, const QueuedRun& parent, i
         if (run.changed) {
             push_run(in, q, run.left, run.right, row, direction);
             if (run.left < parent.left - 1) push_run(in, q, run.left, parent.left - 2, row, back);
-            if (run.right > parent.right + 1) push_run(in, q, parent.right + 2, run.right, row, back);
+            if (run.right > parent.right + 1)
+                push_run(in, q, parent.right + 2, run.right, row, back);
         }
         x = run.right + 1;
     }
 }
 
-void check_break(Interp& in) {
-    poll_attention(in.machine);
-    if (!in.break_flag.load(std::memory_order_relaxed)) return;
-    in.break_flag = 0;
-    output_bytes(in, "^C");
-    output_new_line(in);
-    stop_at(in, in.statement_start, true);
-}
-
 void follow_runs(Interp& in, const Fill& f, RunQueue& q) {
     const GraphicsState& g = in.graphics;
     while (q.count > 0) {
-        check_break(in);
+        check_graphics_break(in);
         QueuedRun r = pop_run(in, q);
         int row = r.row_and_direction & row_bits;
-        if ((r.row_and_direction & go_up) && row > g.view_top) scan_row(in, f, q, r, row - 1, go_up);
-        if ((r.row_and_direction & go_down) && row < g.view_bottom) scan_row(in, f, q, r, row + 1, go_down);
+        if ((r.row_and_direction & go_up) && row > g.view_top)
+            scan_row(in, f, q, r, row - 1, go_up);
+        if ((r.row_and_direction & go_down) && row < g.view_bottom)
+            scan_row(in, f, q, r, row + 1, go_down);
     }
 }
 
-} // namespace
+}  // namespace
 
 void fill_from(Interp& in, const Fill& f, GraphicsPoint start) {
     RunQueue q = open_queue(in);
@@ -215,25 +211,30 @@ TextPos stmt_paint(Interp& in, TextPos pos) {
     int planes = d.pixel_class == PixelClass::two_bit ? 1 : d.planes;
     uint8_t paint = default_colour(in), border = 0;
     bool border_given = false;
-    if (given_after_comma(in, pos)) {
+    if (argument_after_comma(in, pos)) {
         eval_expression(in, pos);
-        if (in.acc.is_string()) read_tile(in, tile, planes, d.pixel_class);
-        else paint = colour_argument(in);
+        if (in.acc.is_string())
+            read_tile(in, tile, planes, d.pixel_class);
+        else
+            paint = colour_argument(in);
     }
-    if (given_after_comma(in, pos)) {
+    if (argument_after_comma(in, pos)) {
         eval_expression(in, pos);
         require_numeric(in);
         border = colour_argument(in);
         border_given = true;
     }
-    if (given_after_comma(in, pos)) {
+    if (argument_after_comma(in, pos)) {
         if (!tile.height) raise_error(in, err::syntax);
         check_background(in, tile, planes, pos);
     }
-    if (!is_statement_end(current_char(in, pos))) raise_error(in, err::syntax);
+    expect_statement_end(in, pos);
     if (!border_given) border = paint;
-    fill_from(in, {d.colour_number(paint), d.colour_number(border), tile.height ? &tile : nullptr, planes}, start);
+    fill_from(
+        in,
+        {d.colour_number(paint), d.colour_number(border), tile.height ? &tile : nullptr, planes},
+        start);
     return pos;
 }
 
-} // namespace basic
+}  // namespace basic

@@ -14,10 +14,6 @@ struct Corners {
     GraphicsPoint a, b;
 };
 
-void expect_statement_end(Interp& in, TextPos& pos) {
-    if (!is_statement_end(current_char(in, pos))) raise_error(in, err::syntax);
-}
-
 // (x, y) of plain integers, as VIEW takes them.
 GraphicsPoint integer_pair(Interp& in, TextPos& pos) {
     expect_char(in, pos, '(');
@@ -45,9 +41,7 @@ Corners view_corners(Interp& in, TextPos& pos, const GraphicsDevice& d) {
 
 // A colour place after a comma: -1 when left empty; error 5 above the mode's maximum.
 int view_colour(Interp& in, TextPos& pos, const GraphicsDevice& d) {
-    if (current_char(in, pos) != ',') return -1;
-    uint8_t c = next_char(in, pos);
-    if (c == ',' || is_statement_end(c)) return -1;
+    if (!argument_after_comma(in, pos)) return -1;
     uint8_t colour = eval_byte(in, pos);
     if (colour > d.max_colour) raise_error(in, err::illegal_function_call);
     return colour;
@@ -129,6 +123,7 @@ void read_window(Interp& in, TextPos& pos) {
 void graphics_mode_changed(Interp& in) {
     select_graphics_device(in);
     reset_viewport(in);
+    reset_palette(in);
     if (in.graphics.device) in.graphics.device->set_colour(in, default_colour(in));
 }
 
@@ -145,7 +140,7 @@ bool graphics_clear(Interp& in) {
     return true;
 }
 
-} // namespace
+}  // namespace
 
 TextPos stmt_view(Interp& in, TextPos pos) {
     const GraphicsDevice& d = require_graphics(in);
@@ -192,11 +187,20 @@ TextPos fn_pmap(Interp& in, TextPos pos) {
     int16_t n = eval_integer(in, pos);
     expect_char(in, pos, ')');
     switch (n) {
-    case 0: in.acc = Value::integer(world_to_physical_x(in, v)); break;
-    case 1: in.acc = Value::integer(world_to_physical_y(in, v)); break;
-    case 2: in.acc = physical_to_world_x(in, cint(v)); break;
-    case 3: in.acc = physical_to_world_y(in, cint(v)); break;
-    default: raise_error(in, err::illegal_function_call);
+    case 0:
+        in.acc = Value::integer(world_to_physical_x(in, v));
+        break;
+    case 1:
+        in.acc = Value::integer(world_to_physical_y(in, v));
+        break;
+    case 2:
+        in.acc = physical_to_world_x(in, cint(v));
+        break;
+    case 3:
+        in.acc = physical_to_world_y(in, cint(v));
+        break;
+    default:
+        raise_error(in, err::illegal_function_call);
     }
     return pos;
 }
@@ -207,6 +211,8 @@ void install_graphics_extension(Interp& in) {
     graphics_mode_changed(in);
 }
 
-void reset_graphics_for_run(Interp& in) { reset_viewport(in); }
+void reset_graphics_for_run(Interp& in) {
+    reset_viewport(in);
+}
 
-} // namespace basic
+}  // namespace basic

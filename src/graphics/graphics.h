@@ -42,14 +42,21 @@ GraphicsPoint read_coordinate(Interp& in, TextPos& pos);
 GraphicsPoint coordinate_from_values(Interp& in, const Value& x, const Value& y, bool step);
 // The colour after a comma when one is given, else `fallback`; passed to the device.
 void set_colour_argument(Interp& in, TextPos& pos, uint8_t fallback);
+// After an optional argument: true when one stands after the comma at `pos` (the comma is
+// read), false at a comma-less end or an empty place.
+bool argument_after_comma(Interp& in, TextPos& pos);
+// Error 2 unless the statement ends at `pos`.
+void expect_statement_end(Interp& in, TextPos& pos);
+// A pending Ctrl-Break stops a long drawing like a break at its statement.
+void check_graphics_break(Interp& in);
 // The colour statements draw in when none is given.
 uint8_t default_colour(const Interp& in);
 
 bool inside_view(const Interp& in, GraphicsPoint p);
-void plot_point(Interp& in, GraphicsPoint p);            // nothing outside the viewport
-void draw_line(Interp& in, GraphicsPoint a, GraphicsPoint b);   // clipped, styled
+void plot_point(Interp& in, GraphicsPoint p);                  // nothing outside the viewport
+void draw_line(Interp& in, GraphicsPoint a, GraphicsPoint b);  // clipped, styled
 void draw_box(Interp& in, GraphicsPoint a, GraphicsPoint b);
-void fill_box(Interp& in, GraphicsPoint a, GraphicsPoint b);    // clipped to the viewport
+void fill_box(Interp& in, GraphicsPoint a, GraphicsPoint b);  // clipped to the viewport
 
 // POINT as an operand, `pos` on its token.
 void operand_point(Interp& in, TextPos& pos);
@@ -58,12 +65,19 @@ void operand_point(Interp& in, TextPos& pos);
 
 TextPos stmt_pset_ext(Interp& in, TextPos pos);
 TextPos stmt_preset_ext(Interp& in, TextPos pos);
-TextPos stmt_line_ext(Interp& in, TextPos pos);   // LINE INPUT goes on to the input statement
+TextPos stmt_line_ext(Interp& in, TextPos pos);  // LINE INPUT goes on to the input statement
 TextPos stmt_view(Interp& in, TextPos pos);
 TextPos stmt_window(Interp& in, TextPos pos);
 TextPos stmt_circle(Interp& in, TextPos pos);
 TextPos stmt_paint(Interp& in, TextPos pos);
 TextPos stmt_draw(Interp& in, TextPos pos);
+// GET and PUT are the graphics forms when "(", STEP or "@" follows the keyword.
+bool graphics_block_form(Interp& in, TextPos pos);
+TextPos stmt_get_graphics(Interp& in, TextPos pos);
+TextPos stmt_put_graphics(Interp& in, TextPos pos);
+TextPos stmt_palette(Interp& in, TextPos pos);
+// The palette table back to the adapter type's defaults (a mode change).
+void reset_palette(Interp& in);
 // Fills the area around `start` bounded by `border` with `paint` (DRAW's P command).
 void paint_area(Interp& in, GraphicsPoint start, uint8_t paint, uint8_t border);
 // PMAP(v, n) as an operand: `pos` after its token; the result is left in the accumulator.
@@ -73,4 +87,4 @@ void install_graphics_extension(Interp& in);
 // RUN and NEW: the window off and the viewport back to the whole screen.
 void reset_graphics_for_run(Interp& in);
 
-} // namespace basic
+}  // namespace basic

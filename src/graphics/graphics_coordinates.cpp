@@ -3,7 +3,9 @@
 #include "exec/exec.h"
 #include "exec/text_reader.h"
 #include "expr/eval.h"
+#include "expr/output.h"
 #include "graphics/graphics.h"
+#include "platform/service.h"
 #include "text/tokens.h"
 
 namespace basic {
@@ -42,11 +44,12 @@ GraphicsPoint world_point(Interp& in, const Value& x, const Value& y, bool step)
             checked_sum(in, g.origin.y, world_to_physical_y(in, wy))};
 }
 
-} // namespace
+}  // namespace
 
 GraphicsPoint coordinate_from_values(Interp& in, const Value& x, const Value& y, bool step) {
     GraphicsState& g = in.graphics;
-    GraphicsPoint p = g.window_active ? world_point(in, x, y, step) : physical_point(in, x, y, step);
+    GraphicsPoint p =
+        g.window_active ? world_point(in, x, y, step) : physical_point(in, x, y, step);
     g.last = g.line_start = p;
     g.draw.fraction_x = g.draw.fraction_y = 0x80;
     return p;
@@ -64,15 +67,32 @@ GraphicsPoint read_coordinate(Interp& in, TextPos& pos) {
     return coordinate_from_values(in, x, y, step);
 }
 
-uint8_t default_colour(const Interp& in) { return in.screen.foreground; }
+uint8_t default_colour(const Interp& in) {
+    return in.screen.foreground;
+}
+
+bool argument_after_comma(Interp& in, TextPos& pos) {
+    if (current_char(in, pos) != ',') return false;
+    uint8_t c = next_char(in, pos);
+    return c != ',' && !is_statement_end(c);
+}
+
+void expect_statement_end(Interp& in, TextPos& pos) {
+    if (!is_statement_end(current_char(in, pos))) raise_error(in, err::syntax);
+}
+
+void check_graphics_break(Interp& in) {
+    poll_attention(in.machine);
+    if (!in.break_flag.load(std::memory_order_relaxed)) return;
+    in.break_flag = 0;
+    output_bytes(in, "^C");
+    output_new_line(in);
+    stop_at(in, in.statement_start, true);
+}
 
 void set_colour_argument(Interp& in, TextPos& pos, uint8_t fallback) {
-    uint8_t colour = fallback;
-    if (current_char(in, pos) == ',') {
-        uint8_t c = next_char(in, pos);
-        if (c != ',' && !is_statement_end(c)) colour = eval_byte(in, pos);
-    }
+    uint8_t colour = argument_after_comma(in, pos) ? eval_byte(in, pos) : fallback;
     in.graphics.device->set_colour(in, colour);
 }
 
-} // namespace basic
+}  // namespace basic

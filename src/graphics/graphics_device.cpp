@@ -10,11 +10,15 @@ namespace basic {
 namespace {
 
 constexpr uint16_t gc_index_port = 0x3CE, gc_data_port = 0x3CF;
-constexpr uint16_t odd_rows = 0x2000;          // CGA: odd rows start here
-constexpr uint16_t even_row_back = 0x1FB0;     // CGA: odd row to the even row above, less 80
+constexpr uint16_t odd_rows = 0x2000;       // CGA: odd rows start here
+constexpr uint16_t even_row_back = 0x1FB0;  // CGA: odd row to the even row above, less 80
 
-GraphicsState& gs(Interp& in) { return in.graphics; }
-const GraphicsDevice& dev(Interp& in) { return *in.graphics.device; }
+GraphicsState& gs(Interp& in) {
+    return in.graphics;
+}
+const GraphicsDevice& dev(Interp& in) {
+    return *in.graphics.device;
+}
 
 uint8_t& cga_byte(Interp& in) {
     return (*in.machine.memory)[dev(in).video_base + (gs(in).addr & 0x3FFF)];
@@ -48,7 +52,8 @@ void cga_row_down(Interp& in) {
 
 uint8_t cga_read(Interp& in) {
     uint8_t mask = gs(in).mask, v = cga_byte(in) & mask;
-    while (!(mask & 1)) mask >>= 1, v >>= 1;
+    while (!(mask & 1))
+        mask >>= 1, v >>= 1;
     return v;
 }
 
@@ -57,15 +62,23 @@ void cga_plot(Interp& in) {
     b = static_cast<uint8_t>(b ^ ((b ^ gs(in).colour) & gs(in).mask));
 }
 
-uint8_t four_colour_number(uint8_t c) { return c > 3 ? 3 : c; }
-uint8_t two_colour_number(uint8_t c) { return c >= 4 ? 1 : c & 1; }  // below 4 only bit 0 counts
-uint8_t sixteen_colour_number(uint8_t c) { return c > 15 ? 15 : c; }
+uint8_t four_colour_number(uint8_t c) {
+    return c > 3 ? 3 : c;
+}
+uint8_t two_colour_number(uint8_t c) {
+    return c >= 4 ? 1 : c & 1;
+}  // below 4 only bit 0 counts
+uint8_t sixteen_colour_number(uint8_t c) {
+    return c > 15 ? 15 : c;
+}
 
 void cga4_set_colour(Interp& in, uint8_t c) {
     gs(in).colour = static_cast<uint8_t>(four_colour_number(c) * 0x55);
 }
 
-void cga2_set_colour(Interp& in, uint8_t c) { gs(in).colour = two_colour_number(c) ? 0xFF : 0x00; }
+void cga2_set_colour(Interp& in, uint8_t c) {
+    gs(in).colour = two_colour_number(c) ? 0xFF : 0x00;
+}
 
 // One pixel to the right: the mask moves on by a pixel, into the next byte past bit 0.
 void step_right(Interp& in, int bits) {
@@ -77,11 +90,13 @@ void step_right(Interp& in, int bits) {
 }
 
 void cga4_fill_run(Interp& in, int count) {
-    for (int i = 0; i < count; ++i, step_right(in, 2)) cga_plot(in);
+    for (int i = 0; i < count; ++i, step_right(in, 2))
+        cga_plot(in);
 }
 
 void cga2_fill_run(Interp& in, int count) {
-    for (int i = 0; i < count; ++i, step_right(in, 1)) cga_plot(in);
+    for (int i = 0; i < count; ++i, step_right(in, 1))
+        cga_plot(in);
 }
 
 // ---- EGA, planar ----------------------------------------------------------------------------
@@ -101,8 +116,12 @@ void ega_locate(Interp& in, int x, int y) {
     gs(in).mask = static_cast<uint8_t>(0x80 >> (x % 8));
 }
 
-void ega_row_up(Interp& in) { gs(in).addr -= dev(in).row_bytes; }
-void ega_row_down(Interp& in) { gs(in).addr += dev(in).row_bytes; }
+void ega_row_up(Interp& in) {
+    gs(in).addr -= dev(in).row_bytes;
+}
+void ega_row_down(Interp& in) {
+    gs(in).addr += dev(in).row_bytes;
+}
 
 // One bit per plane, from the highest plane down, assembled into the colour number.
 uint8_t ega_read(Interp& in) {
@@ -130,7 +149,9 @@ void ega_plot(Interp& in) {
     gc_write(in, gc::mode, 0);
 }
 
-void ega16_set_colour(Interp& in, uint8_t c) { gs(in).colour = sixteen_colour_number(c); }
+void ega16_set_colour(Interp& in, uint8_t c) {
+    gs(in).colour = sixteen_colour_number(c);
+}
 
 // Two-plane modes: colours 0..3 go to planes 0 and 2 as pairs of plane bits.
 void ega4_set_colour(Interp& in, uint8_t c) {
@@ -139,7 +160,8 @@ void ega4_set_colour(Interp& in, uint8_t c) {
 }
 
 void ega_fill_run(Interp& in, int count) {
-    for (int i = 0; i < count; ++i, step_right(in, 1)) ega_plot(in);
+    for (int i = 0; i < count; ++i, step_right(in, 1))
+        ega_plot(in);
 }
 
 // ---- The rows ---------------------------------------------------------------------------------
@@ -149,31 +171,124 @@ struct DeviceRow {
     GraphicsDevice device;
 };
 
-constexpr GraphicsDevice cga4 = {cga4_locate, cga_row_up, cga_row_down, cga_read, cga_plot,
-                                 cga4_set_colour, cga4_fill_run, four_colour_number, 0xB8000, 319, 199, 3, 0,
-                                 0xD5, 0x133, 1, 1, 80, PixelClass::two_bit};
-constexpr GraphicsDevice cga2 = {cga2_locate, cga_row_up, cga_row_down, cga_read, cga_plot,
-                                 cga2_set_colour, cga2_fill_run, two_colour_number, 0xB8000, 639, 199, 1, 0,
-                                 0x6B, 0x266, 1, 1, 80, PixelClass::one_bit};
-constexpr GraphicsDevice ega_320x200 = {ega_locate, ega_row_up, ega_row_down, ega_read, ega_plot,
-                                        ega16_set_colour, ega_fill_run, sixteen_colour_number, 0xA0000, 319, 199, 15,
-                                        0x02, 0xD5, 0x133, 1, 4, 40, PixelClass::one_bit};
-constexpr GraphicsDevice ega_640x200 = {ega_locate, ega_row_up, ega_row_down, ega_read, ega_plot,
-                                        ega16_set_colour, ega_fill_run, sixteen_colour_number, 0xA0000, 639, 199, 15,
-                                        0x02, 0x6B, 0x266, 1, 4, 80, PixelClass::one_bit};
-constexpr GraphicsDevice ega_640x350_4 = {ega_locate, ega_row_up, ega_row_down, ega_read,
-                                          ega_plot, ega4_set_colour, ega_fill_run, four_colour_number, 0xA0000,
-                                          639, 349, 3, 0x12, 0xBB, 0x15F, 2, 2, 80,
+constexpr GraphicsDevice cga4 = {cga4_locate,
+                                 cga_row_up,
+                                 cga_row_down,
+                                 cga_read,
+                                 cga_plot,
+                                 cga4_set_colour,
+                                 cga4_fill_run,
+                                 four_colour_number,
+                                 0xB8000,
+                                 319,
+                                 199,
+                                 3,
+                                 0,
+                                 0xD5,
+                                 0x133,
+                                 1,
+                                 1,
+                                 80,
+                                 PixelClass::two_bit};
+constexpr GraphicsDevice cga2 = {cga2_locate,
+                                 cga_row_up,
+                                 cga_row_down,
+                                 cga_read,
+                                 cga_plot,
+                                 cga2_set_colour,
+                                 cga2_fill_run,
+                                 two_colour_number,
+                                 0xB8000,
+                                 639,
+                                 199,
+                                 1,
+                                 0,
+                                 0x6B,
+                                 0x266,
+                                 1,
+                                 1,
+                                 80,
+                                 PixelClass::one_bit};
+constexpr GraphicsDevice ega_320x200 = {ega_locate,
+                                        ega_row_up,
+                                        ega_row_down,
+                                        ega_read,
+                                        ega_plot,
+                                        ega16_set_colour,
+                                        ega_fill_run,
+                                        sixteen_colour_number,
+                                        0xA0000,
+                                        319,
+                                        199,
+                                        15,
+                                        0x02,
+                                        0xD5,
+                                        0x133,
+                                        1,
+                                        4,
+                                        40,
+                                        PixelClass::one_bit};
+constexpr GraphicsDevice ega_640x200 = {ega_locate,
+                                        ega_row_up,
+                                        ega_row_down,
+                                        ega_read,
+                                        ega_plot,
+                                        ega16_set_colour,
+                                        ega_fill_run,
+                                        sixteen_colour_number,
+                                        0xA0000,
+                                        639,
+                                        199,
+                                        15,
+                                        0x02,
+                                        0x6B,
+                                        0x266,
+                                        1,
+                                        4,
+                                        80,
+                                        PixelClass::one_bit};
+constexpr GraphicsDevice ega_640x350_4 = {ega_locate,
+                                          ega_row_up,
+                                          ega_row_down,
+                                          ega_read,
+                                          ega_plot,
+                                          ega4_set_colour,
+                                          ega_fill_run,
+                                          four_colour_number,
+                                          0xA0000,
+                                          639,
+                                          349,
+                                          3,
+                                          0x12,
+                                          0xBB,
+                                          0x15F,
+                                          2,
+                                          2,
+                                          80,
                                           PixelClass::one_bit};
-constexpr GraphicsDevice ega_640x350_16 = {ega_locate, ega_row_up, ega_row_down, ega_read,
-                                           ega_plot, ega16_set_colour, ega_fill_run, sixteen_colour_number, 0xA0000,
-                                           639, 349, 15, 0x02, 0xBB, 0x15F, 1, 4, 80,
+constexpr GraphicsDevice ega_640x350_16 = {ega_locate,
+                                           ega_row_up,
+                                           ega_row_down,
+                                           ega_read,
+                                           ega_plot,
+                                           ega16_set_colour,
+                                           ega_fill_run,
+                                           sixteen_colour_number,
+                                           0xA0000,
+                                           639,
+                                           349,
+                                           15,
+                                           0x02,
+                                           0xBB,
+                                           0x15F,
+                                           1,
+                                           4,
+                                           80,
                                            PixelClass::one_bit};
 
 constexpr DeviceRow device_rows[] = {
-    {0x04, cga4},          {0x05, cga4},          {0x06, cga2},
-    {0x0D, ega_320x200},   {0x0E, ega_640x200},   {0x0F, ega_640x350_4},
-    {0x10, ega_640x350_16},
+    {0x04, cga4},        {0x05, cga4},          {0x06, cga2},           {0x0D, ega_320x200},
+    {0x0E, ega_640x200}, {0x0F, ega_640x350_4}, {0x10, ega_640x350_16},
 };
 static_assert(std::size(device_rows) == 7);
 
@@ -183,7 +298,7 @@ bool small_ega_memory(Interp& in) {
     return info && info->memory_code == 0;
 }
 
-} // namespace
+}  // namespace
 
 void select_graphics_device(Interp& in) {
     in.graphics.device = nullptr;
@@ -201,4 +316,4 @@ const GraphicsDevice& require_graphics(Interp& in) {
     return *in.graphics.device;
 }
 
-} // namespace basic
+}  // namespace basic

@@ -87,13 +87,19 @@ void step_line(Interp& in, const Segment& s) {
         error += minor;
         if (error >= major && major != 0) {
             error -= major;
-            if (x_major) ++y; else x += x_step;
+            if (x_major)
+                ++y;
+            else
+                x += x_step;
         }
-        if (x_major) x += x_step; else ++y;
+        if (x_major)
+            x += x_step;
+        else
+            ++y;
     }
 }
 
-} // namespace
+}  // namespace
 
 bool inside_view(const Interp& in, GraphicsPoint p) {
     return outcode_of(in.graphics, p.x, p.y) == 0;
@@ -132,4 +138,4 @@ void fill_box(Interp& in, GraphicsPoint a, GraphicsPoint b) {
     }
 }
 
-} // namespace basic
+}  // namespace basic

@@ -36,7 +36,7 @@ Value pixel_at(Interp& in, const Value& x, const Value& y) {
     return Value::integer(colour);
 }
 
-} // namespace
+}  // namespace
 
 void operand_point(Interp& in, TextPos& pos) {
     next_char(in, pos);
@@ -54,4 +54,4 @@ void operand_point(Interp& in, TextPos& pos) {
     in.acc = last_point_part(in, cint(first));
 }
 
-} // namespace basic
+}  // namespace basic

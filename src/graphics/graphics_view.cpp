@@ -6,9 +6,13 @@
 namespace basic {
 namespace {
 
-Value single_of(Interp& in, int16_t n) { return to_single(in.num, Value::integer(n)); }
+Value single_of(Interp& in, int16_t n) {
+    return to_single(in.num, Value::integer(n));
+}
 
-bool relative_view(const Interp& in) { return in.graphics.view_active && !in.graphics.view_screen; }
+bool relative_view(const Interp& in) {
+    return in.graphics.view_active && !in.graphics.view_screen;
+}
 
 // The world last point from the physical one, relative to the viewport.
 void update_world_point(Interp& in) {
@@ -17,7 +21,7 @@ void update_world_point(Interp& in) {
     g.world_y = physical_to_world_y(in, static_cast<int16_t>(g.last.y - g.origin.y));
 }
 
-} // namespace
+}  // namespace
 
 int16_t physical_width(const Interp& in) {
     const GraphicsState& g = in.graphics;
@@ -55,7 +59,9 @@ void centre_last_point(Interp& in) {
     update_world_point(in);
 }
 
-void clear_draw_state(Interp& in) { in.graphics.draw = DrawState{}; }
+void clear_draw_state(Interp& in) {
+    in.graphics.draw = DrawState{};
+}
 
 void reset_viewport(Interp& in) {
     GraphicsState& g = in.graphics;
@@ -82,7 +88,8 @@ int16_t world_to_physical_y(Interp& in, const Value& wy) {
     const GraphicsState& g = in.graphics;
     if (g.window_screen)
         return cint(multiply_numbers(in.num, subtract_numbers(in.num, wy, g.window_y1), g.y_scale));
-    int16_t down = cint(multiply_numbers(in.num, subtract_numbers(in.num, wy, g.window_y2), g.y_scale));
+    int16_t down =
+        cint(multiply_numbers(in.num, subtract_numbers(in.num, wy, g.window_y2), g.y_scale));
     if (down == INT16_MIN) raise_error(in, err::overflow);
     return static_cast<int16_t>(-down);
 }
@@ -104,4 +111,4 @@ Value physical_to_world_y(Interp& in, int16_t py) {
     return subtract_numbers(in.num, g.window_y2, part);
 }
 
-} // namespace basic
+}  // namespace basic

@@ -9,10 +9,12 @@ namespace {
 
 constexpr uint32_t mono_normal = 0xAAAAAA, mono_bright = 0xFFFFFF, mono_dim = 0x555555;
 constexpr int text_rows_max = 25;
-constexpr int cga_odd_lines = 0x2000;   // the odd pixel rows' half of the CGA memory
+constexpr int cga_odd_lines = 0x2000;  // the odd pixel rows' half of the CGA memory
 constexpr int cga_row_bytes = 80;
 
-uint32_t rgb(uint32_t r, uint32_t g, uint32_t b) { return r << 16 | g << 8 | b; }
+uint32_t rgb(uint32_t r, uint32_t g, uint32_t b) {
+    return r << 16 | g << 8 | b;
+}
 
 // The enhanced display's 64 colours: bits 0-2 blue, green, red at two thirds, bits 3-5 the
 // same at one third.
@@ -86,7 +88,8 @@ void size_frame(Frame& f, int width, int height) {
 
 void fill_rows(Frame& f, int x, int y, uint8_t bits, uint32_t fg, uint32_t bg) {
     uint32_t* p = &f.pixels[static_cast<size_t>(y) * f.width + x];
-    for (int b = 0; b < 8; ++b) p[b] = bits & (0x80 >> b) ? fg : bg;
+    for (int b = 0; b < 8; ++b)
+        p[b] = bits & (0x80 >> b) ? fg : bg;
 }
 
 // The scan lines the cursor covers, as a mask of the cell's rows.  A shape set for 8-line
@@ -113,7 +116,8 @@ void render_text(const ScreenSnapshot& s, const ScreenFonts& fonts, BlinkPhase p
     bool mono = s.mode == 7;
     size_t cells = static_cast<size_t>(rows) * s.columns;
     if (s.cells.size() < cells * 2) return;
-    bool cursor_shown = s.cursor_visible && phase.cursor_on && s.cursor.row < rows && s.cursor.col < s.columns;
+    bool cursor_shown =
+        s.cursor_visible && phase.cursor_on && s.cursor.row < rows && s.cursor.col < s.columns;
     uint32_t cursor_mask = cursor_shown ? cursor_rows(s.cursor, height) : 0;
     for (int row = 0; row < rows; ++row) {
         for (int col = 0; col < s.columns; ++col) {
@@ -154,12 +158,14 @@ void render_cga(const ScreenSnapshot& s, Frame& f) {
     size_frame(f, four ? 320 : 640, 200);
     if (s.video.size() < 0x4000) return;
     uint32_t colours[4];
-    for (uint8_t p = 0; p < 4; ++p) colours[p] = four ? cga4_rgb(s, p) : cga2_rgb(s, p & 1);
+    for (uint8_t p = 0; p < 4; ++p)
+        colours[p] = four ? cga4_rgb(s, p) : cga2_rgb(s, p & 1);
     for (int y = 0; y < 200; ++y) {
         const uint8_t* line = &s.video[(y & 1) * cga_odd_lines + (y >> 1) * cga_row_bytes];
         uint32_t* out = &f.pixels[static_cast<size_t>(y) * f.width];
         for (int x = 0; x < f.width; ++x)
-            out[x] = colours[four ? (line[x >> 2] >> (6 - 2 * (x & 3))) & 3 : (line[x >> 3] >> (7 - (x & 7))) & 1];
+            out[x] = colours[four ? (line[x >> 2] >> (6 - 2 * (x & 3))) & 3
+                                  : (line[x >> 3] >> (7 - (x & 7))) & 1];
     }
 }
 
@@ -170,13 +176,15 @@ void render_planar(const ScreenSnapshot& s, Frame& f) {
     size_t plane = s.video.size() / 4, row_bytes = static_cast<size_t>(width / 8);
     if (plane < row_bytes * height) return;
     uint32_t colours[16];
-    for (uint8_t c = 0; c < 16; ++c) colours[c] = colour_rgb(s, c);
+    for (uint8_t c = 0; c < 16; ++c)
+        colours[c] = colour_rgb(s, c);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             size_t at = y * row_bytes + (x >> 3);
             int bit = 7 - (x & 7);
             uint8_t pixel = 0;
-            for (int p = 0; p < 4; ++p) pixel |= ((s.video[p * plane + at] >> bit) & 1) << p;
+            for (int p = 0; p < 4; ++p)
+                pixel |= ((s.video[p * plane + at] >> bit) & 1) << p;
             f.pixels[static_cast<size_t>(y) * width + x] = colours[pixel];
         }
     }
@@ -188,11 +196,12 @@ uint32_t border_rgb(const ScreenSnapshot& s) {
     return s.mode == 6 ? 0 : cga_rgb(s.colour_select & 0x0F);
 }
 
-} // namespace
+}  // namespace
 
 uint32_t cga_rgb(uint8_t c) {
     uint32_t bright = c & 8 ? 0x55 : 0;
-    uint32_t r = (c & 4 ? 0xAA : 0) + bright, g = (c & 2 ? 0xAA : 0) + bright, b = (c & 1 ? 0xAA : 0) + bright;
+    uint32_t r = (c & 4 ? 0xAA : 0) + bright, g = (c & 2 ? 0xAA : 0) + bright,
+             b = (c & 1 ? 0xAA : 0) + bright;
     if ((c & 15) == 6) g = 0x55;
     return rgb(r, g, b);
 }
@@ -213,4 +222,4 @@ void render_frame(const ScreenSnapshot& s, const ScreenFonts& fonts, BlinkPhase 
     f.border = border_rgb(s);
 }
 
-} // namespace basic
+}  // namespace basic

@@ -32,4 +32,4 @@ void render_frame(const ScreenSnapshot& snapshot, const ScreenFonts& fonts, Blin
 // The 16 colours of the colour display (colour 6 is brown).
 uint32_t cga_rgb(uint8_t colour);
 
-} // namespace basic
+}  // namespace basic

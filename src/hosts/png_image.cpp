@@ -50,7 +50,8 @@ bool read_png(const std::string& path, Frame& frame, std::string& error) {
     frame.border = 0;
     frame.pixels.resize(static_cast<size_t>(frame.width) * frame.height);
     for (size_t i = 0; i < frame.pixels.size(); ++i)
-        frame.pixels[i] = static_cast<uint32_t>(bytes[3 * i]) << 16 | bytes[3 * i + 1] << 8 | bytes[3 * i + 2];
+        frame.pixels[i] =
+            static_cast<uint32_t>(bytes[3 * i]) << 16 | bytes[3 * i + 1] << 8 | bytes[3 * i + 2];
     return true;
 }
 
@@ -68,4 +69,4 @@ bool read_png(const std::string& path, Frame&, std::string& error) {
 
 #endif
 
-} // namespace basic
+}  // namespace basic

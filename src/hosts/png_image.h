@@ -12,4 +12,4 @@ bool write_png(const std::string& path, const Frame& frame, std::string& error);
 // Reads an RGB image back into a frame (no border); for checks of written images.
 bool read_png(const std::string& path, Frame& frame, std::string& error);
 
-} // namespace basic
+}  // namespace basic

@@ -50,7 +50,8 @@ void read_psf1_table(std::string_view t, PsfFont& f) {
     int glyph = 0;
     bool in_sequence = false;
     for (size_t i = 0; i + 1 < t.size() && glyph < f.glyph_count; i += 2) {
-        uint16_t u = static_cast<uint16_t>(static_cast<uint8_t>(t[i]) | static_cast<uint8_t>(t[i + 1]) << 8);
+        uint16_t u =
+            static_cast<uint16_t>(static_cast<uint8_t>(t[i]) | static_cast<uint8_t>(t[i + 1]) << 8);
         if (u == psf1_separator) {
             ++glyph;
             in_sequence = false;
@@ -65,7 +66,11 @@ void read_psf1_table(std::string_view t, PsfFont& f) {
 // One UTF-8 character from `t` at `i`; none (and `i` past the bad byte) when malformed.
 std::optional<char32_t> next_utf8(std::string_view t, size_t& i) {
     uint8_t b = static_cast<uint8_t>(t[i++]);
-    int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
+    int extra = b < 0x80             ? 0
+                : (b & 0xE0) == 0xC0 ? 1
+                : (b & 0xF0) == 0xE0 ? 2
+                : (b & 0xF8) == 0xF0 ? 3
+                                     : -1;
     if (extra < 0) return std::nullopt;
     char32_t u = extra == 0 ? b : b & (0x3F >> extra);
     for (int k = 0; k < extra; ++k) {
@@ -109,7 +114,8 @@ bool parse_psf1(std::string_view b, PsfFont& f, std::string& error) {
 
 bool parse_psf2(std::string_view b, PsfFont& f, std::string& error) {
     if (b.size() < psf2_header_size) return fail(error, "укороченный заголовок");
-    uint32_t header = le32(b, 8), flags = le32(b, 12), count = le32(b, 16), glyph_bytes = le32(b, 20);
+    uint32_t header = le32(b, 8), flags = le32(b, 12), count = le32(b, 16),
+             glyph_bytes = le32(b, 20);
     f.height = static_cast<int>(le32(b, 24));
     f.width = static_cast<int>(le32(b, 28));
     f.row_bytes = (f.width + 7) / 8;
@@ -118,7 +124,8 @@ bool parse_psf2(std::string_view b, PsfFont& f, std::string& error) {
         return fail(error, "неверный заголовок");
     f.glyph_count = static_cast<int>(count);
     size_t size = static_cast<size_t>(count) * glyph_bytes;
-    if (header < psf2_header_size || b.size() < header + size) return fail(error, "укороченный файл");
+    if (header < psf2_header_size || b.size() < header + size)
+        return fail(error, "укороченный файл");
     f.glyphs.assign(b.begin() + header, b.begin() + header + size);
     if (flags & psf2_flag_table) read_psf2_table(b.substr(header + size), f);
     return true;
@@ -131,7 +138,8 @@ bool read_font_bytes(const std::string& path, std::string& bytes, std::string& e
     if (!f) return fail(error, "файл не открывается");
     char buf[8192];
     int n;
-    while ((n = gzread(f, buf, sizeof buf)) > 0) bytes.append(buf, static_cast<size_t>(n));
+    while ((n = gzread(f, buf, sizeof buf)) > 0)
+        bytes.append(buf, static_cast<size_t>(n));
     bool ok = n == 0;
     gzclose(f);
     if (!ok) error = "файл повреждён";
@@ -165,10 +173,11 @@ struct DrawnGlyph {
     uint8_t even_row = 0xFF, odd_row = 0xFF;
 };
 constexpr DrawnGlyph drawn_glyphs[] = {
-    {U'░', Shape::whole, 0x88, 0x22}, {U'▒', Shape::whole, 0xAA, 0x55}, {U'▓', Shape::whole, 0xDD, 0x77},
-    {U'█', Shape::whole},             {U'▌', Shape::whole, 0xF0, 0xF0}, {U'▐', Shape::whole, 0x0F, 0x0F},
-    {U'▀', Shape::upper_half},        {U'▄', Shape::lower_half},        {U'►', Shape::right_pointer},
-    {U'◄', Shape::left_pointer},
+    {U'░', Shape::whole, 0x88, 0x22}, {U'▒', Shape::whole, 0xAA, 0x55},
+    {U'▓', Shape::whole, 0xDD, 0x77}, {U'█', Shape::whole},
+    {U'▌', Shape::whole, 0xF0, 0xF0}, {U'▐', Shape::whole, 0x0F, 0x0F},
+    {U'▀', Shape::upper_half},        {U'▄', Shape::lower_half},
+    {U'►', Shape::right_pointer},     {U'◄', Shape::left_pointer},
 };
 
 // A triangle of 7 rows (11 in tall cells), one pixel wide at its ends, the cell wide between.
@@ -209,7 +218,8 @@ std::optional<int> glyph_of(const PsfFont& f, char32_t u) {
 }
 
 void copy_glyph(const PsfFont& f, int glyph, int height, uint8_t* out) {
-    for (int r = 0; r < height; ++r) out[r] = f.row_bits(glyph, r * f.height / height);
+    for (int r = 0; r < height; ++r)
+        out[r] = f.row_bits(glyph, r * f.height / height);
 }
 
 bool blank(const uint8_t* rows, int height) {
@@ -217,19 +227,25 @@ bool blank(const uint8_t* rows, int height) {
 }
 
 // Codes that rightly show nothing: the blanks.
-bool shows_nothing(uint8_t code) { return code == 0 || code == ' ' || code == 0xFF; }
+bool shows_nothing(uint8_t code) {
+    return code == 0 || code == ' ' || code == 0xFF;
+}
 
 // Some fonts leave a glyph empty in one size only: it is taken from the other size.
-void borrow_missing(const std::vector<uint8_t>& from, int from_height, std::vector<uint8_t>& to, int to_height) {
+void borrow_missing(const std::vector<uint8_t>& from, int from_height, std::vector<uint8_t>& to,
+                    int to_height) {
     for (int code = 0; code < 256; ++code) {
         uint8_t* out = &to[static_cast<size_t>(code) * to_height];
         const uint8_t* in = &from[static_cast<size_t>(code) * from_height];
-        if (shows_nothing(static_cast<uint8_t>(code)) || !blank(out, to_height) || blank(in, from_height)) continue;
-        for (int r = 0; r < to_height; ++r) out[r] = in[r * from_height / to_height];
+        if (shows_nothing(static_cast<uint8_t>(code)) || !blank(out, to_height) ||
+            blank(in, from_height))
+            continue;
+        for (int r = 0; r < to_height; ++r)
+            out[r] = in[r * from_height / to_height];
     }
 }
 
-} // namespace
+}  // namespace
 
 bool parse_psf(std::string_view bytes, PsfFont& font, std::string& error) {
     font = PsfFont{};
@@ -269,7 +285,8 @@ std::vector<uint8_t> code_glyphs(const PsfFont& font, int height) {
 bool load_screen_fonts(const std::string& font8_path, const std::string& font14_path,
                        ScreenFonts& fonts, std::string& error) {
     PsfFont f8, f14;
-    if (!load_psf_file(font8_path, f8, error) || !load_psf_file(font14_path, f14, error)) return false;
+    if (!load_psf_file(font8_path, f8, error) || !load_psf_file(font14_path, f14, error))
+        return false;
     std::vector<uint8_t> t8 = code_glyphs(f8, 8), t14 = code_glyphs(f14, 14);
     borrow_missing(t8, 8, t14, 14);
     borrow_missing(t14, 14, t8, 8);
@@ -278,4 +295,4 @@ bool load_screen_fonts(const std::string& font8_path, const std::string& font14_
     return true;
 }
 
-} // namespace basic
+}  // namespace basic

@@ -15,9 +15,9 @@ namespace basic {
 struct PsfFont {
     int width = 8, height = 0;
     int glyph_count = 0;
-    int row_bytes = 1;                           // bytes per glyph row
-    std::vector<uint8_t> glyphs;                 // glyph_count * height * row_bytes
-    std::unordered_map<char32_t, int> unicode;   // character -> glyph (empty: no table)
+    int row_bytes = 1;                          // bytes per glyph row
+    std::vector<uint8_t> glyphs;                // glyph_count * height * row_bytes
+    std::unordered_map<char32_t, int> unicode;  // character -> glyph (empty: no table)
     // The leftmost 8 columns of a glyph row, bit 7 the leftmost pixel.
     uint8_t row_bits(int glyph, int row) const {
         return glyphs[(static_cast<size_t>(glyph) * height + row) * row_bytes];
@@ -52,4 +52,4 @@ struct ScreenFonts {
 bool load_screen_fonts(const std::string& font8_path, const std::string& font14_path,
                        ScreenFonts& fonts, std::string& error);
 
-} // namespace basic
+}  // namespace basic

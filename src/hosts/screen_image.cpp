@@ -22,7 +22,7 @@ void fill_character_tables(Machine& m, const ScreenFonts& fonts) {
     std::copy(fonts.font14.begin(), fonts.font14.end(), m.video.font14.begin());
 }
 
-} // namespace
+}  // namespace
 
 bool load_machine_fonts(const HostOptions& options, Machine& machine, std::string& error) {
     ScreenFonts fonts;
@@ -54,4 +54,4 @@ void write_screen_png(HostSession& s) {
                      frame.pixels.empty() ? "экран ещё не показан" : error.c_str());
 }
 
-} // namespace basic
+}  // namespace basic

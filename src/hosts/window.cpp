@@ -31,8 +31,9 @@ constexpr int event_wait_ms = 10;
 constexpr int logical_width = 640, logical_height = 400;  // the start-up window at factor 1
 constexpr auto halt_grace = std::chrono::seconds(2);
 
-static_assert(SDL_SCANCODE_A == usb::a && SDL_SCANCODE_F1 == usb::f1 && SDL_SCANCODE_PAUSE == usb::pause &&
-              SDL_SCANCODE_KP_ENTER == usb::keypad_enter && SDL_SCANCODE_KP_PERIOD == usb::keypad_period &&
+static_assert(SDL_SCANCODE_A == usb::a && SDL_SCANCODE_F1 == usb::f1 &&
+              SDL_SCANCODE_PAUSE == usb::pause && SDL_SCANCODE_KP_ENTER == usb::keypad_enter &&
+              SDL_SCANCODE_KP_PERIOD == usb::keypad_period &&
               SDL_SCANCODE_NONUSBACKSLASH == usb::non_us_backslash);
 
 struct WindowState {
@@ -51,7 +52,9 @@ struct WindowState {
     Clock::time_point quit_time;
 };
 
-WindowState& win(HostSession& s) { return std::any_cast<WindowState&>(s.host_state); }
+WindowState& win(HostSession& s) {
+    return std::any_cast<WindowState&>(s.host_state);
+}
 
 // The largest whole factor at which the start-up window fits the desktop with room to spare.
 int start_factor() {
@@ -68,7 +71,8 @@ int start_factor() {
 // when asked for by name (SDL_VIDEODRIVER), as the tests do.
 bool invisible_by_default() {
     const char* driver = SDL_GetCurrentVideoDriver();
-    bool invisible = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    bool invisible =
+        driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
     return invisible && !SDL_getenv("SDL_VIDEODRIVER");
 }
 
@@ -80,8 +84,9 @@ bool refuse(const std::string& why) {
 
 bool create_window(WindowState& w) {
     int factor = start_factor();
-    w.window = SDL_CreateWindow("БЕЙСИК", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                logical_width * factor, logical_height * factor, SDL_WINDOW_RESIZABLE);
+    w.window =
+        SDL_CreateWindow("БЕЙСИК", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         logical_width * factor, logical_height * factor, SDL_WINDOW_RESIZABLE);
     if (!w.window) return false;
     w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_PRESENTVSYNC);
     if (!w.renderer) w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_SOFTWARE);
@@ -105,7 +110,8 @@ bool window_open(HostSession& s) {
 
 WindowModifiers modifiers_of(uint16_t mod) {
     // Right Alt stays out: on many layouts it is AltGr, which types characters.
-    return {(mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0, (mod & KMOD_LALT) != 0, (mod & KMOD_NUM) != 0};
+    return {(mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0, (mod & KMOD_LALT) != 0,
+            (mod & KMOD_NUM) != 0};
 }
 
 void post_quit(HostSession& s, WindowState& w) {
@@ -131,27 +137,35 @@ void handle_key(HostSession& s, WindowState& w, const SDL_KeyboardEvent& e) {
 
 void handle_event(HostSession& s, WindowState& w, const SDL_Event& e) {
     switch (e.type) {
-    case SDL_QUIT: post_quit(s, w); break;
+    case SDL_QUIT:
+        post_quit(s, w);
+        break;
     case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) post_quit(s, w);
         w.dirty = true;
         break;
-    case SDL_KEYDOWN: handle_key(s, w, e.key); break;
+    case SDL_KEYDOWN:
+        handle_key(s, w, e.key);
+        break;
     case SDL_TEXTINPUT:
         // With Ctrl or Alt held the key press has already made the PC key.
         if (SDL_GetModState() & (KMOD_CTRL | KMOD_LALT)) break;
-        for (const KeyEvent& k : window_text_keys(e.text.text)) w.backlog.push_back(k);
+        for (const KeyEvent& k : window_text_keys(e.text.text))
+            w.backlog.push_back(k);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
 void deliver_keys(HostSession& s, WindowState& w) {
-    while (!w.backlog.empty() && post_key(s.machine, w.backlog.front())) w.backlog.pop_front();
+    while (!w.backlog.empty() && post_key(s.machine, w.backlog.front()))
+        w.backlog.pop_front();
 }
 
 bool ensure_texture(WindowState& w) {
-    if (w.texture && w.texture_width == w.frame.width && w.texture_height == w.frame.height) return true;
+    if (w.texture && w.texture_width == w.frame.width && w.texture_height == w.frame.height)
+        return true;
     if (w.texture) SDL_DestroyTexture(w.texture);
     w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                   w.frame.width, w.frame.height);
@@ -190,7 +204,8 @@ void window_run(HostSession& s) {
         SDL_Event e;
         if (SDL_WaitEventTimeout(&e, event_wait_ms)) {
             handle_event(s, w, e);
-            while (SDL_PollEvent(&e)) handle_event(s, w, e);
+            while (SDL_PollEvent(&e))
+                handle_event(s, w, e);
         }
         deliver_keys(s, w);
         end_if_stuck(s, w);
@@ -198,7 +213,8 @@ void window_run(HostSession& s) {
             w.seen = w.shown.sequence;
             w.dirty = true;
         }
-        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - w.start).count();
+        auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - w.start).count();
         BlinkPhase phase = blink_phase_at(static_cast<uint64_t>(ms));
         bool blink_moved = phase.cursor_on != w.drawn_phase.cursor_on ||
                            phase.characters_on != w.drawn_phase.characters_on;
@@ -228,8 +244,8 @@ void window_close(HostSession&) {}
 
 #endif
 
-} // namespace
+}  // namespace
 
 const HostOps window_host = {"window", window_open, window_run, window_close};
 
-} // namespace basic
+}  // namespace basic

@@ -13,17 +13,17 @@ struct SpecialPlace {
 };
 
 constexpr SpecialPlace special_places[] = {
-    {usb::escape, PcKey::esc},     {usb::backspace, PcKey::backspace}, {usb::tab, PcKey::tab},
-    {usb::enter, PcKey::enter},    {usb::keypad_enter, PcKey::enter},  {usb::insert, PcKey::insert},
-    {usb::home, PcKey::home},      {usb::page_up, PcKey::page_up},     {usb::del, PcKey::del},
-    {usb::end, PcKey::end},        {usb::page_down, PcKey::page_down}, {usb::right, PcKey::right},
-    {usb::left, PcKey::left},      {usb::down, PcKey::down},           {usb::up, PcKey::up},
+    {usb::escape, PcKey::esc},  {usb::backspace, PcKey::backspace}, {usb::tab, PcKey::tab},
+    {usb::enter, PcKey::enter}, {usb::keypad_enter, PcKey::enter},  {usb::insert, PcKey::insert},
+    {usb::home, PcKey::home},   {usb::page_up, PcKey::page_up},     {usb::del, PcKey::del},
+    {usb::end, PcKey::end},     {usb::page_down, PcKey::page_down}, {usb::right, PcKey::right},
+    {usb::left, PcKey::left},   {usb::down, PcKey::down},           {usb::up, PcKey::up},
 };
 
 // The numeric keypad without Num Lock: its cursor keys, keypad 1 to 9, then 0 and the point.
 constexpr std::optional<PcKey> keypad_keys[] = {
-    PcKey::end,  PcKey::down,   PcKey::page_down, PcKey::left, std::nullopt,
-    PcKey::right, PcKey::home,  PcKey::up,        PcKey::page_up, PcKey::insert, PcKey::del,
+    PcKey::end,  PcKey::down, PcKey::page_down, PcKey::left,   std::nullopt, PcKey::right,
+    PcKey::home, PcKey::up,   PcKey::page_up,   PcKey::insert, PcKey::del,
 };
 static_assert(std::size(keypad_keys) == usb::keypad_period - usb::keypad_1 + 1);
 
@@ -36,7 +36,8 @@ std::optional<PcKey> special_key(int code, bool num_lock) {
         if (p.usb == code) return p.key;
     if (code >= usb::f1 && code <= usb::f12)
         return static_cast<PcKey>(static_cast<int>(PcKey::f1) + code - usb::f1);
-    if (!num_lock && code >= usb::keypad_1 && code <= usb::keypad_period) return keypad_keys[code - usb::keypad_1];
+    if (!num_lock && code >= usb::keypad_1 && code <= usb::keypad_period)
+        return keypad_keys[code - usb::keypad_1];
     return std::nullopt;
 }
 
@@ -57,7 +58,7 @@ bool types_text(int code, bool num_lock) {
     return num_lock && code >= usb::keypad_1 && code <= usb::keypad_period;
 }
 
-} // namespace
+}  // namespace
 
 WindowKeyAction window_key_down(int code, WindowModifiers mods) {
     Modifiers pc{mods.shift, mods.ctrl, mods.alt};
@@ -68,7 +69,9 @@ WindowKeyAction window_key_down(int code, WindowModifiers mods) {
         return {WindowKeyAction::key, pc_special_key(*k, pc)};
     }
     if (!mods.ctrl && !mods.alt)
-        return {types_text(code, mods.num_lock) ? WindowKeyAction::wait_for_text : WindowKeyAction::none, {}};
+        return {types_text(code, mods.num_lock) ? WindowKeyAction::wait_for_text
+                                                : WindowKeyAction::none,
+                {}};
     std::optional<char32_t> ch = us_character(code);
     if (!ch) return {};
     std::optional<KeyEvent> k = pc_char_key(*ch, pc);
@@ -86,4 +89,4 @@ std::vector<KeyEvent> window_text_keys(std::string_view utf8) {
     return keys;
 }
 
-} // namespace basic
+}  // namespace basic

@@ -17,12 +17,11 @@ namespace basic {
 namespace usb {
 constexpr int a = 4, z = 29, digit_1 = 30, digit_0 = 39, enter = 40, escape = 41, backspace = 42,
               tab = 43, space = 44, minus = 45, slash = 56, f1 = 58, f12 = 69, scroll_lock = 71,
-              pause = 72, insert = 73, home = 74, page_up = 75, del = 76, end = 77,
-              page_down = 78, right = 79, left = 80, down = 81, up = 82, keypad_divide = 84,
-              keypad_plus = 87, keypad_enter = 88,
-              keypad_1 = 89, keypad_9 = 97, keypad_0 = 98, keypad_period = 99,
+              pause = 72, insert = 73, home = 74, page_up = 75, del = 76, end = 77, page_down = 78,
+              right = 79, left = 80, down = 81, up = 82, keypad_divide = 84, keypad_plus = 87,
+              keypad_enter = 88, keypad_1 = 89, keypad_9 = 97, keypad_0 = 98, keypad_period = 99,
               non_us_backslash = 100;
-} // namespace usb
+}  // namespace usb
 
 struct WindowModifiers {
     bool shift = false, ctrl = false, alt = false;
@@ -42,4 +41,4 @@ WindowKeyAction window_key_down(int usb_code, WindowModifiers mods);
 // character set lacks are dropped.
 std::vector<KeyEvent> window_text_keys(std::string_view utf8);
 
-} // namespace basic
+}  // namespace basic

@@ -132,6 +132,11 @@ Value multiply_numbers(NumEnv& env, const Value& l, const Value& r);
 Value divide_numbers(NumEnv& env, const Value& l, const Value& r);
 // -1 if l < r, 0 if equal, +1 if l > r, after promotion; every zero compares equal.
 int compare_numbers(NumEnv& env, const Value& l, const Value& r);
+// Single + single and single comparison on stored words: the four stored bytes as one number,
+// low byte first (exponent in bits 31..24).  The same results as add_numbers and
+// compare_numbers on two singles, for loops that keep their values in memory.
+uint32_t single_word_add(NumEnv& env, uint32_t a, uint32_t b);
+int single_word_compare(uint32_t a, uint32_t b);
 // A relational operator given as its mask (> 1, = 2, < 4): the integer -1 or 0.
 Value relation_numbers(NumEnv& env, uint8_t mask, const Value& l, const Value& r);
 Value int_divide_numbers(NumEnv& env, const Value& l, const Value& r);  // "\"

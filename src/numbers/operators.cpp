@@ -31,6 +31,23 @@ Promoted promote(NumEnv& env, const Value& l, const Value& r) {
     return {to_single(env, l), to_single(env, r)};
 }
 
+// The most common mixed pair, a single and an integer, as promote gives it, without its
+// general steps; false for every other pair.
+bool single_with_integer(const Value& l, const Value& r, Promoted& p) {
+    auto single_copy = [](const Value& v) {
+        return Value::single_bytes(v.b[4], v.b[5], v.b[6], v.b[7]);
+    };
+    if (l.type == ValType::Single && r.type == ValType::Integer) {
+        p = {single_copy(l), single_from_int(r.int_value())};
+        return true;
+    }
+    if (l.type == ValType::Integer && r.type == ValType::Single) {
+        p = {single_from_int(l.int_value()), single_copy(r)};
+        return true;
+    }
+    return false;
+}
+
 Value redo_single(NumEnv& env, Binary op, const Value& l, const Value& r) {
     return op(env, to_single(env, l), to_single(env, r));
 }
@@ -77,6 +94,7 @@ Value arithmetic(NumEnv& env, ArithIndex index, const Value& l, const Value& r) 
             raise_error(err::type_mismatch);
         }
     }
+    if (Promoted p; single_with_integer(l, r, p)) return single_ops[index](env, p.l, p.r);
     Promoted p = promote(env, l, r);
     switch (p.l.type) {
     case ValType::Integer:
@@ -155,6 +173,7 @@ int compare_numbers(NumEnv& env, const Value& l, const Value& r) {
             raise_error(err::type_mismatch);
         }
     }
+    if (Promoted p; single_with_integer(l, r, p)) return single_compare(p.l, p.r);
     Promoted p = promote(env, l, r);
     switch (p.l.type) {
     case ValType::Integer: {

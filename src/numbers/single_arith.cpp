@@ -33,6 +33,20 @@ inline Value pack_single(uint32_t mant, int exp, bool neg) {
                                static_cast<uint8_t>(exp));
 }
 
+// The four stored bytes as one word: exponent in bits 31..24, sign in bit 23, the mantissa
+// below it.  Written byte by byte, the compiler makes it one load.
+inline uint32_t word_of(const Value& v) {
+    return uint32_t{v.b[4]} | (uint32_t{v.b[5]} << 8) | (uint32_t{v.b[6]} << 16) |
+           (uint32_t{v.b[7]} << 24);
+}
+
+constexpr uint32_t word_sign = 0x800000;
+
+inline Value from_word(uint32_t w) {
+    return Value::single_bytes(static_cast<uint8_t>(w), static_cast<uint8_t>(w >> 8),
+                               static_cast<uint8_t>(w >> 16), static_cast<uint8_t>(w >> 24));
+}
+
 // round_pack for a single whose register `r` has its leading 1 in bit 31 (or is 0): the
 // extension is cut to its guard, round and sticky bits, ties go to even.
 inline Value round_single(NumEnv& env, uint32_t r, int exp, bool neg) {
@@ -51,6 +65,23 @@ inline Value round_single(NumEnv& env, uint32_t r, int exp, bool neg) {
     return pack_single(mant, exp, neg);
 }
 
+// round_single giving the stored word.
+inline uint32_t round_word(NumEnv& env, uint32_t r, int exp, bool neg) {
+    if (r == 0 || exp <= 0) return 0;
+    if (exp > 0xFF) return word_of(overflow(env, Prec::Single, neg));
+    uint32_t mant = r >> 8;
+    unsigned ext = (r & 0xE0) + 0x80;
+    if (ext >= 0x100) {
+        ++mant;
+        if ((ext & 0xFF) == 0) mant &= ~uint32_t{1};
+        if (mant == uint32_t{1} << 24) {
+            mant >>= 1;
+            if (++exp > 0xFF) return word_of(overflow(env, Prec::Single, neg));
+        }
+    }
+    return (mant & 0x7FFFFF) | (neg ? word_sign : 0) | (static_cast<uint32_t>(exp) << 24);
+}
+
 // shift_right_sticky on the 32-bit register, for 0 <= d <= 24.
 inline uint32_t shift_sticky(uint32_t r, int d) {
     if (d == 0) return r;
@@ -60,30 +91,18 @@ inline uint32_t shift_sticky(uint32_t r, int d) {
     return sticky ? result | 0x20 : result;
 }
 
-// The four stored bytes as one word: exponent in bits 31..24, sign in bit 23, the mantissa
-// below it.  Written byte by byte, the compiler makes it one load.
-inline uint32_t word_of(const Value& v) {
-    return uint32_t{v.b[4]} | (uint32_t{v.b[5]} << 8) | (uint32_t{v.b[6]} << 16) |
-           (uint32_t{v.b[7]} << 24);
-}
-
-constexpr uint32_t word_sign = 0x800000;
-
 // The operands stay in their stored words from start to finish: the hidden bit goes in at
-// bit 23 and the exponent falls out of the top when the register is formed.
-Value add_signed(NumEnv& env, const Value& a, const Value& b, bool flip_b) {
-    uint32_t wa = word_of(a), wb = word_of(b);
+// bit 23 and the exponent falls out of the top when the register is formed.  `wb` carries
+// the sign it is added with.
+uint32_t add_words(NumEnv& env, uint32_t wa, uint32_t wb) {
     uint32_t ea = wa >> 24, eb = wb >> 24;
-    if (eb == 0) return ea == 0 ? single_zero() : a;
-    if (ea == 0) return flip_b ? flip_sign(b) : b;
-    if (flip_b) wb ^= word_sign;
+    if (eb == 0) return ea == 0 ? 0 : wa;
+    if (ea == 0) return wb;
     if (ea < eb) {
-        if (eb - ea >= 25) return flip_b ? flip_sign(b) : b;
         std::swap(wa, wb);
         std::swap(ea, eb);
-    } else if (ea - eb >= 25) {
-        return a;
     }
+    if (ea - eb >= 25) return wa;
     bool nx = (wa & word_sign) != 0, ny = (wb & word_sign) != 0;
     int ex = static_cast<int>(ea);
     uint32_t rx = (wa | word_sign) << 8;
@@ -107,9 +126,28 @@ Value add_signed(NumEnv& env, const Value& a, const Value& b, bool flip_b) {
         sum = ry - rx;
         nx = !nx;
     }
-    if (sum == 0) return single_zero();
+    if (sum == 0) return 0;
     int s = std::countl_zero(sum);
-    return round_single(env, sum << s, ex - s, nx);
+    return round_word(env, sum << s, ex - s, nx);
+}
+
+// An operand that passes through unchanged is returned as the Value it came in.
+Value add_signed(NumEnv& env, const Value& a, const Value& b, bool flip_b) {
+    uint8_t ea = a.b[7], eb = b.b[7];
+    if (eb == 0) return ea == 0 ? single_zero() : a;
+    if (ea == 0 || eb - ea >= 25) return flip_b ? flip_sign(b) : b;
+    if (ea - eb >= 25) return a;
+    return from_word(add_words(env, word_of(a), word_of(b) ^ (flip_b ? word_sign : 0)));
+}
+
+int compare_words(uint32_t a, uint32_t b) {
+    auto key = [](uint32_t w) -> int64_t {
+        if ((w >> 24) == 0) return 0;
+        auto magnitude = static_cast<int64_t>(w & ~word_sign);
+        return (w & word_sign) ? -magnitude : magnitude;
+    };
+    int64_t ka = key(a), kb = key(b);
+    return ka < kb ? -1 : ka > kb ? 1 : 0;
 }
 
 }  // namespace
@@ -157,14 +195,7 @@ Value single_div(NumEnv& env, const Value& a, const Value& b) {
 
 // Every zero is equal; otherwise the sign, then exponent and mantissa as one unsigned number.
 int single_compare(const Value& a, const Value& b) {
-    auto key = [](const Value& v) -> int64_t {
-        uint32_t w = word_of(v);
-        if ((w >> 24) == 0) return 0;
-        auto magnitude = static_cast<int64_t>(w & ~word_sign);
-        return (w & word_sign) ? -magnitude : magnitude;
-    };
-    int64_t ka = key(a), kb = key(b);
-    return ka < kb ? -1 : ka > kb ? 1 : 0;
+    return compare_words(word_of(a), word_of(b));
 }
 
 // |n| <= 32768 fits the 24-bit mantissa: no rounding.
@@ -177,3 +208,11 @@ Value single_from_int(int16_t n) {
 }
 
 }  // namespace basic::fp
+
+namespace basic {
+
+uint32_t single_word_add(NumEnv& env, uint32_t a, uint32_t b) { return fp::add_words(env, a, b); }
+
+int single_word_compare(uint32_t a, uint32_t b) { return fp::compare_words(a, b); }
+
+}  // namespace basic

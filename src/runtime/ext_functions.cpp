@@ -11,9 +11,6 @@ namespace {
 // Tokens reserved for devices this system does not have.
 TextPos fn_reserved(Interp& in, TextPos) { raise_error(in, err::advanced_feature); }
 
-// Functions of the extension not built yet.
-TextPos fn_not_built(Interp& in, TextPos) { raise_error(in, err::advanced_feature); }
-
 constexpr FunctionFn ext_functions[] = {
     /* 0x81 CVI    */ fn_cvi,
     /* 0x82 CVS    */ fn_cvs,
@@ -25,7 +22,7 @@ constexpr FunctionFn ext_functions[] = {
     /* 0x88        */ fn_reserved,
     /* 0x89        */ fn_reserved,
     /* 0x8A        */ fn_reserved,
-    /* 0x8B EXTERR */ fn_not_built,
+    /* 0x8B EXTERR */ fn_exterr,
 };
 static_assert(std::size(ext_functions) == 0x8B - 0x81 + 1);
 

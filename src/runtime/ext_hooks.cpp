@@ -45,6 +45,7 @@ HookResult not_core_statement(Interp& in, HookCall& call) {
 
 // Before every statement: a pending event trap may divert to its handler line.
 HookResult statement_start(Interp& in, HookCall& call) {
+    clear_statement_os_error(in);
     call.pos = dispatch_events(in, call.pos);
     return HookResult::Continue;
 }
@@ -72,6 +73,12 @@ HookResult before_error_message(Interp& in, HookCall&) {
     return HookResult::Continue;
 }
 
+// At an error's stack cut-back the record of a failed call moves to the erring statement.
+HookResult error_stack_cut(Interp& in, HookCall&) {
+    keep_os_error_for_error(in);
+    return HookResult::Continue;
+}
+
 // 0xFE-prefixed keywords that stand as operands in an expression, by their second byte.
 struct StatementOperand {
     uint8_t token;
@@ -81,6 +88,7 @@ struct StatementOperand {
 constexpr StatementOperand statement_operands[] = {
     {0x9E, fn_pmap},  // PMAP(
     {0x93, fn_play},  // PLAY(
+    {0x95, fn_erdev},  // ERDEV, ERDEV$
 };
 
 HookResult statement_operand(Interp& in, HookCall& call) {
@@ -110,6 +118,7 @@ constexpr Registration registrations[] = {
     {Hook::statement_start, statement_start},
     {Hook::clear_after_text_reset, reset_extension_run_state},
     {Hook::eval_no_operand_rule, statement_operand},
+    {Hook::stack_reset, error_stack_cut},
 };
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "exec/exec.h"
 #include "expr/output.h"
 #include "files/files.h"
+#include "files/ext_disk.h"
 #include "files/printer.h"
 #include "files/program_files.h"
 #include "numbers/numbers.h"
@@ -143,7 +144,8 @@ bool read_file(const std::string& path, std::string& bytes) {
 }
 
 // Start-up up to the first prompt or the named program's run; errors here end the process.
-void start_up(Interp& in, const std::vector<std::string>& args) {
+// Returns where a tokenized program named on the command line starts running (0: none).
+TextPos start_up(Interp& in, const std::vector<std::string>& args) {
     in.current_line = startup_line;
     Options o = read_command_line(in, args);
     if (in.settings.double_functions) install_double_functions(in);
@@ -153,11 +155,15 @@ void start_up(Interp& in, const std::vector<std::string>& args) {
     if (!o.program.empty()) {
         std::string bytes;
         if (!read_file(o.program, bytes)) raise_error(in, err::file_not_found);
-        begin_text_load(in, bytes, true);
-        return;
+        try {
+            return load_program(in, bytes, true);
+        } catch (const ToReadEntry&) {
+            return 0;  // a text program: its lines come through the direct-mode loop
+        }
     }
     in.current_line = direct_mode_line;
     if (!in.stdin_redirected && !in.stdout_redirected) print_banner(in);
+    return 0;
 }
 
 // The one way back to the operating system: open files closed, buffered output written, the
@@ -184,13 +190,14 @@ int start_interpreter(Interp& in, const std::vector<std::string>& args) {
         console_flush(in);
         return 1;
     }
+    TextPos run_first = 0;
     try {
         try {
-            start_up(in, args);
+            run_first = start_up(in, args);
         } catch (const BasicError& e) {
             error_entry(in, e.code);
         }
-        direct_mode(in);
+        direct_mode(in, run_first);
     } catch (const ExitProcess& e) {
         return leave_interpreter(in, e.status);
     } catch (const ToPrompt&) {  // an error entry that could not end the process itself

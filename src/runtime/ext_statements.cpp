@@ -23,6 +23,14 @@ TextPos stmt_erdev(Interp& in, TextPos) { raise_error(in, err::syntax); }
 // Statements of the extension not built yet (files, graphics, sound, events).
 TextPos stmt_not_built(Interp& in, TextPos) { raise_error(in, err::advanced_feature); }
 
+// GET and PUT: the graphics blocks, or records of a random file.
+TextPos stmt_put_either(Interp& in, TextPos pos) {
+    return graphics_block_form(in, pos) ? stmt_put_graphics(in, pos) : stmt_put(in, pos);
+}
+TextPos stmt_get_either(Interp& in, TextPos pos) {
+    return graphics_block_form(in, pos) ? stmt_get_graphics(in, pos) : stmt_get(in, pos);
+}
+
 // SYSTEM: back to the operating system through the one exit path.
 TextPos stmt_system(Interp& in, TextPos pos) {
     if (!is_statement_end(current_char(in, pos))) raise_error(in, err::syntax);
@@ -37,8 +45,8 @@ constexpr StatementFn ext_statements[] = {
     /* 0x85 LSET    */ stmt_lset,
     /* 0x86 RSET    */ stmt_rset,
     /* 0x87 KILL    */ stmt_not_built,
-    /* 0x88 PUT     */ stmt_put,
-    /* 0x89 GET     */ stmt_get,
+    /* 0x88 PUT     */ stmt_put_either,
+    /* 0x89 GET     */ stmt_get_either,
     /* 0x8A RESET   */ stmt_reset,
     /* 0x8B COMMON  */ stmt_not_built,
     /* 0x8C CHAIN   */ stmt_not_built,
@@ -60,7 +68,7 @@ constexpr StatementFn ext_statements[] = {
     /* 0x9C VIEW    */ stmt_view,
     /* 0x9D WINDOW  */ stmt_window,
     /* 0x9E PMAP    */ stmt_not_built,
-    /* 0x9F PALETTE */ stmt_not_built,
+    /* 0x9F PALETTE */ stmt_palette,
     /* 0xA0         */ stmt_reserved,
     /* 0xA1         */ stmt_reserved,
     /* 0xA2         */ stmt_reserved,

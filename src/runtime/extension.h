@@ -15,6 +15,13 @@ void install_extension(Interp& in);
 // With the /D option: the double-precision versions of the functions and of the power.
 void install_double_functions(Interp& in);
 
+// EXTERR, ERDEV and ERDEV$ (the extension's value functions) and the per-statement record of
+// a failed operating-system call they read.
+TextPos fn_exterr(Interp& in, TextPos pos);
+TextPos fn_erdev(Interp& in, TextPos pos);
+void clear_statement_os_error(Interp& in);
+void keep_os_error_for_error(Interp& in);
+
 // Start-up from the options after the host's own (`args`: an optional program path and the
 // /S: /C: /F: /M: /D options, also written -S: ...), then the direct-mode loop or the named
 // program.  Returns the process's exit status.

@@ -46,6 +46,17 @@ struct TextLoad {
     bool run_after = false;  // RUN "name" and a program named on the command line
 };
 
+// The last failed operating-system call, as EXTERR reports it, and the last critical error,
+// as ERDEV and ERDEV$ report it.
+struct OsErrorRecord {
+    uint16_t code = 0;
+    uint8_t error_class = 0, action = 0, locus = 0;
+    bool this_statement = false;   // taken during the statement now running
+    bool error_statement = false;  // taken during the statement that raised the last error
+    uint16_t device_word = 0;      // ERDEV
+    std::string device_text;       // ERDEV$ (8-bit bytes)
+};
+
 struct Interp {
     explicit Interp(Machine& m) : machine(m) {
         mem.base = machine.data_area();
@@ -93,7 +104,8 @@ struct Interp {
     bool input_exhausted = false;  // redirected standard input has reached its end
     bool stdin_redirected = false;
     bool stdout_redirected = false;
-    TextLoad loader;  // FOR: the start value, held between FOR and its first test
+    TextLoad loader;
+    OsErrorRecord os_error;  // FOR: the start value, held between FOR and its first test
 
     // Constant register: what the text reader decoded from an embedded constant.
     uint8_t const_marker = 0;

@@ -99,13 +99,16 @@ TEST(GraphicsCircle, NegativeAnglesDrawRadiusLines) {
     EXPECT_EQ(e.bottom, 100);
     EXPECT_EQ(e.top, 58);
     EXPECT_EQ(e.right, 210);
-    for (int x = 160; x <= 210; ++x) EXPECT_EQ(pixel(s, x, 100), 1) << x;
-    for (int y = 58; y <= 100; ++y) EXPECT_EQ(pixel(s, 160, y), 1) << y;
+    for (int x = 160; x <= 210; ++x)
+        EXPECT_EQ(pixel(s, x, 100), 1) << x;
+    for (int y = 58; y <= 100; ++y)
+        EXPECT_EQ(pixel(s, 160, y), 1) << y;
 }
 
 TEST(GraphicsCircle, ClippedByTheViewAndCentredOnTheLastPoint) {
     Session s(install_extension);
-    std::string out = s.type("SCREEN 1\nVIEW SCREEN (0,0)-(160,199)\nCIRCLE (160,100),50,,,,1\nPRINT POINT(0);POINT(1)\n");
+    std::string out = s.type("SCREEN 1\nVIEW SCREEN (0,0)-(160,199)\nCIRCLE "
+                             "(160,100),50,,,,1\nPRINT POINT(0);POINT(1)\n");
     Extent e = drawn(s);
     EXPECT_EQ(e.right, 160);
     EXPECT_EQ(e.left, 110);
@@ -148,5 +151,5 @@ TEST(GraphicsCircle, Errors) {
     }
 }
 
-} // namespace
-} // namespace basic
+}  // namespace
+}  // namespace basic

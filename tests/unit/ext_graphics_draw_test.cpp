@@ -18,7 +18,8 @@ int pixel(Session& s, int x, int y) {
 int count(Session& s) {
     int n = 0;
     for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 320; ++x) n += pixel(s, x, y) != 0;
+        for (int x = 0; x < 320; ++x)
+            n += pixel(s, x, y) != 0;
     return n;
 }
 
@@ -49,16 +50,16 @@ TEST(GraphicsDraw, MovesScalesAndTheirEndPoints) {
         {"DRAW \"S8R10\"", "180,100"},
         {"DRAW \"S2R3\"", "161,100"},
         {"DRAW \"S4R3\"", "163,100"},
-        {"DRAW \"S3L3\"", "158,100"},    // -9 / 4 truncates toward zero
+        {"DRAW \"S3L3\"", "158,100"},  // -9 / 4 truncates toward zero
         {"DRAW \"M+5,-5\"", "165,95"},
         {"DRAW \"M5,5\"", "5,5"},
         {"DRAW \"r 1 0 u 2\"", "170,98"},
-        {"DRAW \"TA90R10\"", "160,92"},  // 10 * 5/6 up, the half pixel kept
-        {"DRAW \"TA90U10\"", "148,100"}, // 10 / (5/6) to the left
+        {"DRAW \"TA90R10\"", "160,92"},   // 10 * 5/6 up, the half pixel kept
+        {"DRAW \"TA90U10\"", "148,100"},  // 10 / (5/6) to the left
         {"DRAW \"A2R10\"", "150,100"},
         {"DRAW \"TA-90R6\"", "160,105"},
         {"DRAW \"A1R10A0R1\"", "161,92"},
-        {"DRAW \"TA45R1R1\"", "161,99"}, // the remainders carry from move to move
+        {"DRAW \"TA45R1R1\"", "161,99"},  // the remainders carry from move to move
     };
     for (const Case& c : cases) {
         Session s(install_extension);
@@ -69,7 +70,8 @@ TEST(GraphicsDraw, MovesScalesAndTheirEndPoints) {
 TEST(GraphicsDraw, LinesFromTheLastPoint) {
     Session s(install_extension);
     s.type("SCREEN 1\nDRAW \"BM10,10R5D2\"\n");
-    for (int x = 10; x <= 15; ++x) EXPECT_EQ(pixel(s, x, 10), 3) << x;
+    for (int x = 10; x <= 15; ++x)
+        EXPECT_EQ(pixel(s, x, 10), 3) << x;
     EXPECT_EQ(pixel(s, 15, 12), 3);
     EXPECT_EQ(count(s), 8);
     Session n(install_extension);
@@ -86,7 +88,7 @@ TEST(GraphicsDraw, ColoursGoThroughTheDevice) {
     Session two(install_extension);
     two.type("SCREEN 2\nLINE (0,0)-(20,0),1\nDRAW \"BM10,0C2L5\"\n");
     uint8_t row = (*two.machine.memory)[0xB8000 + 0];  // pixels 0..7
-    EXPECT_EQ(row, 0xF8);  // 5..7 drawn in colour 2, that is 0
+    EXPECT_EQ(row, 0xF8);                              // 5..7 drawn in colour 2, that is 0
 }
 
 TEST(GraphicsDraw, AbsoluteMoveIgnoresViewAndWindow) {
@@ -95,7 +97,8 @@ TEST(GraphicsDraw, AbsoluteMoveIgnoresViewAndWindow) {
                              "PSET (0,0),1\nDRAW \"M+5,0\"\n");
     EXPECT_NE(out.find("-5 \n"), std::string::npos) << out;
     // A relative move starts at the last point PSET left, in the colour it drew with.
-    for (int x = 10; x <= 15; ++x) EXPECT_EQ(pixel(s, x, 10), 1) << x;
+    for (int x = 10; x <= 15; ++x)
+        EXPECT_EQ(pixel(s, x, 10), 1) << x;
 }
 
 TEST(GraphicsDraw, PaintFromTheLastPoint) {
@@ -169,5 +172,5 @@ TEST(GraphicsDraw, Errors) {
     }
 }
 
-} // namespace
-} // namespace basic
+}  // namespace
+}  // namespace basic

@@ -23,7 +23,8 @@ int pixel2(Session& s, int x, int y) {
 int count4(Session& s, int colour) {
     int n = 0;
     for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 320; ++x) n += pixel4(s, x, y) == colour;
+        for (int x = 0; x < 320; ++x)
+            n += pixel4(s, x, y) == colour;
     return n;
 }
 
@@ -63,7 +64,7 @@ TEST(GraphicsPaint, InsideACircle) {
     s.type("SCREEN 1\nCIRCLE (160,100),50,3\nPAINT (160,100),2,3\n");
     EXPECT_EQ(pixel4(s, 160, 100), 2);
     EXPECT_EQ(pixel4(s, 160, 59), 2);
-    EXPECT_EQ(pixel4(s, 160, 58), 3);   // the top of the curve, semi-axis 42
+    EXPECT_EQ(pixel4(s, 160, 58), 3);  // the top of the curve, semi-axis 42
     EXPECT_EQ(pixel4(s, 160, 57), 0);
     EXPECT_EQ(pixel4(s, 209, 100), 2);
     EXPECT_EQ(pixel4(s, 211, 100), 0);
@@ -80,7 +81,8 @@ TEST(GraphicsPaint, StartOnTheBorderOrOutsideTheViewDoesNothing) {
 
 TEST(GraphicsPaint, StaysInsideTheViewport) {
     Session s(install_extension);
-    s.type("SCREEN 1\nVIEW SCREEN (100,100)-(200,150)\nPAINT (150,120),2\nPRINT POINT(0);POINT(1)\n");
+    s.type(
+        "SCREEN 1\nVIEW SCREEN (100,100)-(200,150)\nPAINT (150,120),2\nPRINT POINT(0);POINT(1)\n");
     EXPECT_EQ(count4(s, 2), 101 * 51);
     EXPECT_EQ(pixel4(s, 100, 100), 2);
     EXPECT_EQ(pixel4(s, 99, 120), 0);
@@ -93,14 +95,16 @@ TEST(GraphicsPaint, TwoColourTileMakesACheckerboard) {
     s.type("SCREEN 2\nPAINT (10,10),CHR$(&HAA)+CHR$(&H55)\n");
     EXPECT_EQ(s.status, 0);
     for (int y = 0; y < 200; y += 7)
-        for (int x = 0; x < 640; x += 3) EXPECT_EQ(pixel2(s, x, y), (x + y) % 2 == 0 ? 1 : 0) << x << "," << y;
+        for (int x = 0; x < 640; x += 3)
+            EXPECT_EQ(pixel2(s, x, y), (x + y) % 2 == 0 ? 1 : 0) << x << "," << y;
 }
 
 TEST(GraphicsPaint, FourColourTileBytesHoldFourPixels) {
     Session s(install_extension);
     s.type("SCREEN 1\nLINE (0,0)-(40,20),3,B\nPAINT (5,5),CHR$(&H1B)+CHR$(&H1B),3\n");
     for (int y = 1; y < 20; ++y)
-        for (int x = 1; x < 40; ++x) EXPECT_EQ(pixel4(s, x, y), x % 4) << x << "," << y;
+        for (int x = 1; x < 40; ++x)
+            EXPECT_EQ(pixel4(s, x, y), x % 4) << x << "," << y;
     EXPECT_EQ(pixel4(s, 41, 5), 0);
 }
 
@@ -162,5 +166,5 @@ TEST(GraphicsPaint, TooLittleFreeMemoryIsRefusedAtTheStart) {
     EXPECT_EQ(count4(s, 1), 0);
 }
 
-} // namespace
-} // namespace basic
+}  // namespace
+}  // namespace basic

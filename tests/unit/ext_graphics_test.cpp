@@ -50,8 +50,8 @@ TEST(GraphicsPoints, PsetWritesTheInterleavedFourColourLayout) {
         int x, y, colour, expected;
     };
     const Case cases[] = {
-        {10, 10, 3, 3}, {11, 11, 1, 1}, {0, 0, 2, 2}, {319, 199, 1, 1},
-        {4, 7, 7, 3},    // colours from 4 up become the maximum colour
+        {10, 10, 3, 3},   {11, 11, 1, 1}, {0, 0, 2, 2},
+        {319, 199, 1, 1}, {4, 7, 7, 3},  // colours from 4 up become the maximum colour
         {100, 50, 0, 0},
     };
     for (const Case& c : cases) {
@@ -87,7 +87,7 @@ TEST(GraphicsPoints, EgaPlanesGetOneBitOfTheColourEach) {
         int row_bytes, x, y, colour, expected;
     };
     const Case cases[] = {
-        {"7", 40, 9, 3, 5, 5},    {"7", 40, 319, 199, 15, 15}, {"8", 80, 639, 199, 10, 10},
+        {"7", 40, 9, 3, 5, 5},       {"7", 40, 319, 199, 15, 15}, {"8", 80, 639, 199, 10, 10},
         {"9", 80, 639, 349, 12, 12}, {"9", 80, 17, 300, 200, 15},
     };
     for (const Case& c : cases) {
@@ -109,8 +109,8 @@ TEST(GraphicsPoints, TwoPlaneEgaModeUsesPlanesZeroAndTwo) {
 }
 
 TEST(GraphicsPoints, PointOutsideTheViewIsMinusOneAndLeavesTheLastPoint) {
-    std::string out = session_output(
-        "SCREEN 1\nPSET (30,40),2\nPRINT POINT(30,40);POINT(-1,0);POINT(320,5);POINT(0);POINT(1)\n");
+    std::string out = session_output("SCREEN 1\nPSET (30,40),2\nPRINT "
+                                     "POINT(30,40);POINT(-1,0);POINT(320,5);POINT(0);POINT(1)\n");
     EXPECT_NE(out.find(" 2 -1 -1  30  40 "), std::string::npos) << out;
 }
 
@@ -133,14 +133,16 @@ TEST(GraphicsPoints, StepIsRelativeToTheLastPoint) {
 TEST(GraphicsLines, StyleDrawsEveryOtherPixelAndRunsAcrossTheSidesOfABox) {
     Session s(install_extension);
     s.type("SCREEN 1\nLINE (0,0)-(10,0),3,,&HAAAA\n");
-    for (int x = 0; x <= 11; ++x) EXPECT_EQ(cga4_pixel(s, x, 0), x % 2 == 0 && x <= 10 ? 3 : 0) << x;
+    for (int x = 0; x <= 11; ++x)
+        EXPECT_EQ(cga4_pixel(s, x, 0), x % 2 == 0 && x <= 10 ? 3 : 0) << x;
     // Sides of three pixels, drawn top, bottom, left, right: the pattern 1010... goes on
     // from side to side instead of starting again.
     Session b(install_extension);
     b.type("SCREEN 1\nLINE (50,50)-(52,52),2,B,&HAAAA\n");
     const int expected[3][3] = {{2, 0, 2}, {0, 0, 2}, {2, 2, 0}};  // [y][x]
     for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 3; ++x) EXPECT_EQ(cga4_pixel(b, 50 + x, 50 + y), expected[y][x]) << x << "," << y;
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ(cga4_pixel(b, 50 + x, 50 + y), expected[y][x]) << x << "," << y;
 }
 
 TEST(GraphicsLines, BresenhamStartsWithHalfTheMajorDifference) {
@@ -161,9 +163,11 @@ TEST(GraphicsLines, AClippedLineKeepsTheSlopeOfTheWholeLine) {
     s.type("SCREEN 1\nVIEW SCREEN (10,10)-(30,20)\nLINE (0,5)-(40,25),1\n");
     int drawn = 0;
     for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 320; ++x) drawn += cga4_pixel(s, x, y) != 0;
+        for (int x = 0; x < 320; ++x)
+            drawn += cga4_pixel(s, x, y) != 0;
     EXPECT_EQ(drawn, 21);
-    for (int x = 10; x <= 30; ++x) EXPECT_EQ(cga4_pixel(s, x, 5 + (x + 1) / 2), 1) << x;
+    for (int x = 10; x <= 30; ++x)
+        EXPECT_EQ(cga4_pixel(s, x, 5 + (x + 1) / 2), 1) << x;
 }
 
 TEST(GraphicsLines, BothEndsOutsideButCrossingDrawsTheVisiblePart) {
@@ -180,16 +184,19 @@ TEST(GraphicsLines, FilledBoxCoversTheRectangleOnly) {
     s.type("SCREEN 1\nLINE (8,6)-(5,5),2,BF\n");
     for (int y = 4; y <= 7; ++y)
         for (int x = 4; x <= 9; ++x)
-            EXPECT_EQ(cga4_pixel(s, x, y), (x >= 5 && x <= 8 && y >= 5 && y <= 6) ? 2 : 0) << x << "," << y;
+            EXPECT_EQ(cga4_pixel(s, x, y), (x >= 5 && x <= 8 && y >= 5 && y <= 6) ? 2 : 0)
+                << x << "," << y;
 }
 
 TEST(GraphicsLines, LineWithoutAStartBeginsAtTheLastPointEvenOffTheView) {
     Session s(install_extension);
     s.type("SCREEN 1\nPSET (-10,50),3\nLINE -(5,50),2\nLINE -STEP(0,2)\n");
-    for (int x = 0; x <= 4; ++x) EXPECT_EQ(cga4_pixel(s, x, 50), 2) << x;
+    for (int x = 0; x <= 4; ++x)
+        EXPECT_EQ(cga4_pixel(s, x, 50), 2) << x;
     EXPECT_EQ(cga4_pixel(s, 6, 50), 0);
     // The second line starts where the first ended, in the foreground colour.
-    for (int y = 50; y <= 52; ++y) EXPECT_EQ(cga4_pixel(s, 5, y), 3) << y;
+    for (int y = 50; y <= 52; ++y)
+        EXPECT_EQ(cga4_pixel(s, 5, y), 3) << y;
 }
 
 TEST(GraphicsLines, LineInputStillReadsALine) {
@@ -206,7 +213,8 @@ TEST(GraphicsView, RelativeViewMovesTheOriginAndScreenViewClips) {
     EXPECT_EQ(cga4_pixel(s, 0, 0), 0);
     EXPECT_EQ(cga4_pixel(s, 101, 10), 0);
     Session t(install_extension);
-    std::string out = t.type("SCREEN 1\nVIEW SCREEN (10,10)-(100,100)\nPSET (0,0),3\nPRINT POINT(0)\n");
+    std::string out =
+        t.type("SCREEN 1\nVIEW SCREEN (10,10)-(100,100)\nPSET (0,0),3\nPRINT POINT(0)\n");
     EXPECT_EQ(cga4_pixel(t, 0, 0), 0);
     EXPECT_NE(out.find(" 0 \n"), std::string::npos) << out;
 }
@@ -247,8 +255,8 @@ TEST(GraphicsView, ClsInsideAViewportClearsOnlyTheViewport) {
 }
 
 TEST(GraphicsView, AModeChangeResetsTheViewport) {
-    std::string out = session_output(
-        "SCREEN 1\nVIEW (10,10)-(20,20)\nWINDOW (0,0)-(1,1)\nSCREEN 2\nPRINT POINT(0);POINT(2);PMAP(5,0)\n");
+    std::string out = session_output("SCREEN 1\nVIEW (10,10)-(20,20)\nWINDOW (0,0)-(1,1)\nSCREEN "
+                                     "2\nPRINT POINT(0);POINT(2);PMAP(5,0)\n");
     EXPECT_NE(out.find(" 320  320  5 \n"), std::string::npos) << out;
 }
 
@@ -265,7 +273,8 @@ TEST(GraphicsWindow, PmapMapsWorldToPhysicalAndBack) {
 
 TEST(GraphicsWindow, CornersAreSortedAndWorldPointsPlot) {
     Session s(install_extension);
-    std::string out = s.type("SCREEN 1\nWINDOW (319,199)-(0,0)\nPSET (10,20),2\nPRINT POINT(2);POINT(3);POINT(0);POINT(1)\n");
+    std::string out = s.type("SCREEN 1\nWINDOW (319,199)-(0,0)\nPSET (10,20),2\nPRINT "
+                             "POINT(2);POINT(3);POINT(0);POINT(1)\n");
     // The y axis points up: world y 20 is physical row 199 - 20.
     EXPECT_EQ(cga4_pixel(s, 10, 179), 2);
     EXPECT_NE(out.find(" 10  20  10  179 \n"), std::string::npos) << out;
@@ -277,14 +286,15 @@ TEST(GraphicsWindow, CornersAreSortedAndWorldPointsPlot) {
 
 TEST(GraphicsWindow, AWindowInsideARelativeViewScalesToTheViewport) {
     Session s(install_extension);
-    s.type("SCREEN 1\nVIEW (100,50)-(200,150)\nWINDOW SCREEN (0,0)-(10,10)\nPSET (5,5),3\nPSET (10,10),1\n");
+    s.type("SCREEN 1\nVIEW (100,50)-(200,150)\nWINDOW SCREEN (0,0)-(10,10)\nPSET (5,5),3\nPSET "
+           "(10,10),1\n");
     EXPECT_EQ(cga4_pixel(s, 150, 100), 3);
     EXPECT_EQ(cga4_pixel(s, 200, 150), 1);
 }
 
 TEST(GraphicsWindow, PointOfAPixelLeavesTheLastPointAlone) {
-    std::string out = session_output(
-        "SCREEN 1\nWINDOW (0,0)-(100,100)\nPSET (50,50),1\nA=POINT(10,10)\nPRINT POINT(2);POINT(3);A\n");
+    std::string out = session_output("SCREEN 1\nWINDOW (0,0)-(100,100)\nPSET "
+                                     "(50,50),1\nA=POINT(10,10)\nPRINT POINT(2);POINT(3);A\n");
     EXPECT_NE(out.find(" 50  50  0 \n"), std::string::npos) << out;
 }
 
@@ -296,7 +306,7 @@ TEST(GraphicsErrors, ArgumentsAndModes) {
         uint8_t code;
     };
     const Case cases[] = {
-        {"PSET (1,1)\n", err::illegal_function_call},              // text mode
+        {"PSET (1,1)\n", err::illegal_function_call},  // text mode
         {"LINE (0,0)-(1,1)\n", err::illegal_function_call},
         {"PRINT POINT(0)\n", err::illegal_function_call},
         {"VIEW\n", err::illegal_function_call},
@@ -324,7 +334,8 @@ TEST(GraphicsErrors, ArgumentsAndModes) {
         {"SCREEN 1\nWINDOW (0,0)-(1,1)\nPSET (1000,0)\n", err::overflow},
         {"SCREEN 1\nPSET (1,1),\"A\"\n", err::type_mismatch},
     };
-    for (const Case& c : cases) EXPECT_EQ(error_of(c.lines), c.code) << c.lines;
+    for (const Case& c : cases)
+        EXPECT_EQ(error_of(c.lines), c.code) << c.lines;
 }
 
 TEST(GraphicsErrors, ColoursAboveTheMaximumAreClampedNotRejected) {
@@ -341,5 +352,5 @@ TEST(GraphicsReset, RunSwitchesTheWindowOffAndResetsTheView) {
     EXPECT_NE(out.find(" 160  7 \n"), std::string::npos) << out;
 }
 
-} // namespace
-} // namespace basic
+}  // namespace
+}  // namespace basic

@@ -2,8 +2,11 @@
 // and the speaker can be watched tick by tick.
 #pragma once
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "console/console.h"
 #include "exec/exec.h"
@@ -41,7 +44,19 @@ struct SoundSession {
         layout_data_area(in, 0x1400, 0xFFFE, 512);
         in.current_line = direct_mode_line;
         reset_run_state(in, 0);
+        // A program waiting for something that never comes is halted after this many clock
+        // ticks (a minute of machine time) instead of hanging the test.
+        InterruptHandler previous = machine.timer.user_tick;
+        auto ticks = std::make_shared<uint32_t>(0);
+        machine.timer.user_tick = [previous, ticks](Machine& m) {
+            if (previous) previous(m);
+            if (++*ticks == tick_limit) post_attention(m, attention::quit);
+        };
+        // Once serviced, the virtual clock asks for attention at every statement.
+        post_attention(machine, attention::timer);
     }
+
+    static constexpr uint32_t tick_limit = 1100;
 
     std::string type(std::string input) {
         std::FILE* f = fmemopen(input.data(), input.size(), "r");
@@ -51,6 +66,8 @@ struct SoundSession {
             direct_mode(in);
         } catch (const ExitProcess& e) {
             status = e.status;
+        } catch (const MachineHalt&) {
+            ADD_FAILURE() << "halted after " << tick_limit << " ticks";
         }
         console_flush(in);
         in.console.input = stdin;

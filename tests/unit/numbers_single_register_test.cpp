@@ -94,6 +94,40 @@ TEST(SingleRegister, NearbyExponentsAgreeWithTheGeneralRoutines) {
     }
 }
 
+// The word routines FOR loops step with, against add and compare on Values.
+uint32_t word_of(const Value& v) {
+    return uint32_t{v.b[4]} | uint32_t{v.b[5]} << 8 | uint32_t{v.b[6]} << 16 |
+           uint32_t{v.b[7]} << 24;
+}
+
+void expect_same_words(const Value& a, const Value& b) {
+    std::string where = hex(a) + " , " + hex(b);
+    MessageLog word_log, value_log;
+    uint32_t sum = single_word_add(word_log.env, word_of(a), word_of(b));
+    Value expected = fp::general_single_add(value_log.env, a, b);
+    EXPECT_EQ(sum, word_of(expected)) << "add " << where;
+    EXPECT_EQ(word_log.codes, value_log.codes) << "add " << where;
+    EXPECT_EQ(single_word_compare(word_of(a), word_of(b)), fp::general_single_compare(a, b))
+        << "compare " << where;
+}
+
+TEST(SingleRegister, WordRoutinesAgreeWithTheGeneralRoutines) {
+    std::vector<Value> ops = edge_operands();
+    for (const Value& a : ops)
+        for (const Value& b : ops)
+            expect_same_words(a, b);
+    PairStream s;
+    for (int i = 0; i < 100000; ++i) {
+        uint8_t e = static_cast<uint8_t>(1 + s.next() % 255);
+        int d = static_cast<int>(s.next() % 27);
+        uint8_t f = static_cast<uint8_t>(e > d ? e - d : e);
+        Value a = s.value(e), b = s.value(f);
+        if (i & 1) std::swap(a, b);
+        expect_same_words(a, b);
+        if (HasFailure()) return;
+    }
+}
+
 TEST(SingleRegister, EveryIntegerConvertsAsTheGeneralPacker) {
     for (int n = -32768; n <= 32767; ++n) {
         auto i = static_cast<int16_t>(n);

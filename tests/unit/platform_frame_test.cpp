@@ -32,8 +32,10 @@ Machine make_machine(Adapter adapter, Display display = Display::enhanced) {
 ScreenFonts test_fonts() {
     ScreenFonts f;
     for (int c = 0; c < 256; ++c) {
-        for (int r = 0; r < 8; ++r) f.font8[c * 8 + r] = static_cast<uint8_t>(c ^ (r * 0x11));
-        for (int r = 0; r < 14; ++r) f.font14[c * 14 + r] = static_cast<uint8_t>(c ^ (r * 0x11));
+        for (int r = 0; r < 8; ++r)
+            f.font8[c * 8 + r] = static_cast<uint8_t>(c ^ (r * 0x11));
+        for (int r = 0; r < 14; ++r)
+            f.font14[c * 14 + r] = static_cast<uint8_t>(c ^ (r * 0x11));
     }
     return f;
 }
@@ -50,16 +52,18 @@ Frame render(Machine& m, BlinkPhase phase = {}, const ScreenFonts& fonts = test_
 }
 
 // Checks one cell against the glyph rows: set bits in `fg`, clear ones in `bg`.
-void expect_cell(const Frame& f, int x0, int y0, int height, const uint8_t* rows, uint32_t fg, uint32_t bg) {
+void expect_cell(const Frame& f, int x0, int y0, int height, const uint8_t* rows, uint32_t fg,
+                 uint32_t bg) {
     for (int r = 0; r < height; ++r)
         for (int b = 0; b < 8; ++b)
-            ASSERT_EQ(f.at(x0 + b, y0 + r), rows[r] & (0x80 >> b) ? fg : bg) << "row " << r << " pixel " << b;
+            ASSERT_EQ(f.at(x0 + b, y0 + r), rows[r] & (0x80 >> b) ? fg : bg)
+                << "row " << r << " pixel " << b;
 }
 
 TEST(Frame, CgaColourTextCellsShowGlyphInTheirColours) {
     Machine m = make_machine(Adapter::cga);
     ScreenFonts fonts = test_fonts();
-    put_char(m, 1, 2, 'A', 0x1E);   // yellow on blue
+    put_char(m, 1, 2, 'A', 0x1E);     // yellow on blue
     put_char(m, 24, 79, 0xB6, 0x4F);  // Ж, white on red, in the last cell
     video_set_cursor(m, 0, 10, 0);
     Frame f = render(m);
@@ -83,8 +87,8 @@ TEST(Frame, FortyColumnTextIsHalfAsWide) {
 TEST(Frame, EnhancedDisplayTextUsesTallCellsAndTheSixtyFourColours) {
     Machine m = make_machine(Adapter::ega, Display::enhanced);
     ScreenFonts fonts = test_fonts();
-    put_char(m, 0, 0, 'B', 0x06);     // palette register 6 holds 14h: brown
-    put_char(m, 3, 5, 'C', 0x79);     // light blue (39h) on light grey
+    put_char(m, 0, 0, 'B', 0x06);  // palette register 6 holds 14h: brown
+    put_char(m, 3, 5, 'C', 0x79);  // light blue (39h) on light grey
     video_set_cursor(m, 0, 10, 0);
     Frame f = render(m);
     ASSERT_EQ(f.width, 640);
@@ -101,14 +105,16 @@ TEST(Frame, EnhancedDisplayTextUsesTallCellsAndTheSixtyFourColours) {
 TEST(Frame, BlinkingCharactersComeAndGoUnlessBlinkIsOff) {
     Machine m = make_machine(Adapter::cga);
     ScreenFonts fonts = test_fonts();
-    put_char(m, 0, 0, 'K', 0x9F);     // blinking white on blue
+    put_char(m, 0, 0, 'K', 0x9F);  // blinking white on blue
     video_set_cursor(m, 0, 5, 5);
     uint8_t blank[8] = {};
-    expect_cell(render(m, {true, true}), 0, 0, 8, &fonts.font8['K' * 8], colours16[15], colours16[1]);
+    expect_cell(render(m, {true, true}), 0, 0, 8, &fonts.font8['K' * 8], colours16[15],
+                colours16[1]);
     expect_cell(render(m, {true, false}), 0, 0, 8, blank, colours16[15], colours16[1]);
     // Without blink, bit 7 makes the background bright and the character stays.
     port_write(m, 0x3D8, 0x09);
-    expect_cell(render(m, {true, false}), 0, 0, 8, &fonts.font8['K' * 8], colours16[15], colours16[9]);
+    expect_cell(render(m, {true, false}), 0, 0, 8, &fonts.font8['K' * 8], colours16[15],
+                colours16[9]);
 }
 
 TEST(Frame, CursorCoversItsScanLinesInTheCellsColour) {
@@ -117,7 +123,8 @@ TEST(Frame, CursorCoversItsScanLinesInTheCellsColour) {
     put_char(m, 4, 7, ' ', 0x0A);
     video_set_cursor(m, 0, 4, 7);
     uint8_t with_cursor[8];
-    for (int r = 0; r < 8; ++r) with_cursor[r] = r >= 6 ? 0xFF : fonts.font8[' ' * 8 + r];
+    for (int r = 0; r < 8; ++r)
+        with_cursor[r] = r >= 6 ? 0xFF : fonts.font8[' ' * 8 + r];
     expect_cell(render(m, {true, true}), 56, 32, 8, with_cursor, colours16[10], 0);
     expect_cell(render(m, {false, true}), 56, 32, 8, &fonts.font8[' ' * 8], colours16[10], 0);
     // A block cursor, then a hidden one.
@@ -148,7 +155,8 @@ TEST(Frame, MonochromeAttributesUnderlineReverseAndHide) {
     expect_cell(f, 8, 0, 14, &fonts.font14['r' * 14], 0, normal);
     expect_cell(f, 16, 0, 14, nothing, 0, 0);
     for (int x = 24; x < 32 && !bright; ++x)
-        for (int y = 0; y < 14; ++y) bright = std::max(bright, f.at(x, y));
+        for (int y = 0; y < 14; ++y)
+            bright = std::max(bright, f.at(x, y));
     EXPECT_GT(bright & 0xFF, normal & 0xFF) << "intensity makes the character brighter";
 }
 
@@ -156,9 +164,9 @@ TEST(Frame, MonochromeAttributesUnderlineReverseAndHide) {
 TEST(Frame, CgaFourColourModeInterleavesRowsAndUsesThePalettes) {
     Machine m = make_machine(Adapter::cga);
     video_set_mode(m, 4);
-    (*m.memory)[0xB8000] = 0x1B;          // pixels 0 1 2 3
-    (*m.memory)[0xBA000] = 0xE4;          // pixels 3 2 1 0
-    port_write(m, 0x3D9, 0x31);           // palette 1 bright, background blue
+    (*m.memory)[0xB8000] = 0x1B;  // pixels 0 1 2 3
+    (*m.memory)[0xBA000] = 0xE4;  // pixels 3 2 1 0
+    port_write(m, 0x3D9, 0x31);   // palette 1 bright, background blue
     Frame f = render(m);
     ASSERT_EQ(f.width, 320);
     ASSERT_EQ(f.height, 200);
@@ -169,7 +177,7 @@ TEST(Frame, CgaFourColourModeInterleavesRowsAndUsesThePalettes) {
     }
     EXPECT_EQ(f.at(0, 2), colours16[1]);
     EXPECT_EQ(f.border, colours16[1]);
-    port_write(m, 0x3D9, 0x00);           // palette 0, dim: green, red, brown
+    port_write(m, 0x3D9, 0x00);  // palette 0, dim: green, red, brown
     Frame g = render(m);
     EXPECT_EQ(g.at(1, 0), colours16[2]);
     EXPECT_EQ(g.at(2, 0), colours16[4]);
@@ -192,7 +200,9 @@ TEST(Frame, CgaTwoColourModeShowsTheForegroundOnBlack) {
 void put_planar_colours(Machine& m, int row_bytes) {
     for (int n = 0; n < 16; ++n)
         for (int p = 0; p < 4; ++p)
-            if (n >> p & 1) m.video.ega.plane(p)[3 * row_bytes + n / 8] |= static_cast<uint8_t>(0x80 >> (n % 8));
+            if (n >> p & 1)
+                m.video.ega.plane(p)[3 * row_bytes + n / 8] |=
+                    static_cast<uint8_t>(0x80 >> (n % 8));
 }
 
 TEST(Frame, EgaPlanarModesShowTheSixteenColoursThroughThePalette) {
@@ -207,7 +217,8 @@ TEST(Frame, EgaPlanarModesShowTheSixteenColoursThroughThePalette) {
         Frame f = render(m);
         ASSERT_EQ(f.width, c.width) << int(c.mode);
         ASSERT_EQ(f.height, c.height) << int(c.mode);
-        for (int n = 0; n < 16; ++n) EXPECT_EQ(f.at(n, 3), colours16[n]) << int(c.mode) << " colour " << n;
+        for (int n = 0; n < 16; ++n)
+            EXPECT_EQ(f.at(n, 3), colours16[n]) << int(c.mode) << " colour " << n;
         EXPECT_EQ(f.at(0, 2), 0u);
         // PALETTE 1, 4 turns colour 1 red.
         video_set_palette_register(m, 1, 0x04);
@@ -255,5 +266,5 @@ TEST(Frame, PngFilesHoldTheFramesPixels) {
 }
 #endif
 
-} // namespace
-} // namespace basic
+}  // namespace
+}  // namespace basic

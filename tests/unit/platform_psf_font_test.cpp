@@ -15,22 +15,27 @@ namespace {
 
 // A glyph whose every row is `index`, so a test can tell glyphs apart by any row.
 std::string psf1_font(int height, const std::vector<std::vector<char16_t>>& table) {
-    std::string b = {0x36, 0x04, static_cast<char>(table.empty() ? 0x00 : 0x02), static_cast<char>(height)};
-    for (int g = 0; g < 256; ++g) b.append(static_cast<size_t>(height), static_cast<char>(g));
+    std::string b = {0x36, 0x04, static_cast<char>(table.empty() ? 0x00 : 0x02),
+                     static_cast<char>(height)};
+    for (int g = 0; g < 256; ++g)
+        b.append(static_cast<size_t>(height), static_cast<char>(g));
     auto put16 = [&](char16_t u) {
         b.push_back(static_cast<char>(u & 0xFF));
         b.push_back(static_cast<char>(u >> 8));
     };
     for (size_t g = 0; g < table.size() && !table.empty(); ++g) {
-        for (char16_t u : table[g]) put16(u);
+        for (char16_t u : table[g])
+            put16(u);
         put16(0xFFFF);
     }
-    for (size_t g = table.size(); g < 256 && !table.empty(); ++g) put16(0xFFFF);
+    for (size_t g = table.size(); g < 256 && !table.empty(); ++g)
+        put16(0xFFFF);
     return b;
 }
 
 void put32(std::string& b, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>(v >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        b.push_back(static_cast<char>(v >> (8 * i)));
 }
 
 uint8_t glyph_row(const std::vector<uint8_t>& table, int height, uint8_t code, int row) {
@@ -51,7 +56,8 @@ TEST(PsfFont, VersionOneCharactersFindTheirGlyphs) {
     std::vector<uint8_t> t = code_glyphs(font, 8);
     EXPECT_EQ(glyph_row(t, 8, *unicode_to_code(U'Ж'), 3), 1);
     EXPECT_EQ(glyph_row(t, 8, *unicode_to_code(U'╔'), 0), 2);
-    EXPECT_EQ(glyph_row(t, 8, 'e', 5), 4) << "a sequence's first character stays with its own glyph";
+    EXPECT_EQ(glyph_row(t, 8, 'e', 5), 4)
+        << "a sequence's first character stays with its own glyph";
     EXPECT_EQ(glyph_row(t, 8, 'Q', 2), 0) << "a character the font lacks is blank";
 }
 
@@ -112,9 +118,11 @@ TEST(PsfFont, GlyphEmptyInOneSizeIsTakenFromTheOther) {
     table[5] = {u'¶'};
     table[0] = {u' '};
     std::string tall = psf1_font(14, table), short_font = psf1_font(8, table);
-    for (int r = 0; r < 14; ++r) tall[4 + 5 * 14 + r] = 0;
+    for (int r = 0; r < 14; ++r)
+        tall[4 + 5 * 14 + r] = 0;
     auto dir = std::filesystem::temp_directory_path();
-    std::string p8 = (dir / "basic_font_test8.psf").string(), p14 = (dir / "basic_font_test14.psf").string();
+    std::string p8 = (dir / "basic_font_test8.psf").string(),
+                p14 = (dir / "basic_font_test14.psf").string();
     std::ofstream(p8, std::ios::binary) << short_font;
     std::ofstream(p14, std::ios::binary) << tall;
     ScreenFonts fonts;
@@ -123,8 +131,10 @@ TEST(PsfFont, GlyphEmptyInOneSizeIsTakenFromTheOther) {
     std::filesystem::remove(p8);
     std::filesystem::remove(p14);
     ASSERT_TRUE(loaded) << error;
-    for (int r = 0; r < 14; ++r) EXPECT_EQ(fonts.font14[0x14 * 14 + r], 5) << r;
-    for (int r = 0; r < 14; ++r) EXPECT_EQ(fonts.font14[' ' * 14 + r], 0) << "the blank stays blank";
+    for (int r = 0; r < 14; ++r)
+        EXPECT_EQ(fonts.font14[0x14 * 14 + r], 5) << r;
+    for (int r = 0; r < 14; ++r)
+        EXPECT_EQ(fonts.font14[' ' * 14 + r], 0) << "the blank stays blank";
 }
 
 TEST(PsfFont, VersionTwoWideTallFontIsCutAndSampled) {
@@ -152,7 +162,8 @@ TEST(PsfFont, VersionTwoWideTallFontIsCutAndSampled) {
     EXPECT_EQ(font.width, 10);
     std::vector<uint8_t> t = code_glyphs(font, 8);
     uint8_t ya = *unicode_to_code(U'Я');
-    for (int r = 0; r < 8; ++r) EXPECT_EQ(glyph_row(t, 8, ya, r), 0x80 | (2 * r)) << r;
+    for (int r = 0; r < 8; ++r)
+        EXPECT_EQ(glyph_row(t, 8, ya, r), 0x80 | (2 * r)) << r;
 }
 
 TEST(PsfFont, FontWithoutTableIsInCodeOrder) {
@@ -180,12 +191,15 @@ TEST(PsfFont, DebianFontsShowTheCharacterSet) {
 #if !BASIC_HAVE_ZLIB
     GTEST_SKIP() << "the console fonts are gzip'd and this build has no zlib";
 #endif
-    if (!std::filesystem::exists(default_font8_path) || !std::filesystem::exists(default_font14_path))
+    if (!std::filesystem::exists(default_font8_path) ||
+        !std::filesystem::exists(default_font14_path))
         GTEST_SKIP() << "the console fonts are not installed";
     ScreenFonts fonts;
     std::string error;
     ASSERT_TRUE(load_screen_fonts(default_font8_path, default_font14_path, fonts, error)) << error;
-    auto rows8 = [&](uint8_t code) { return std::string(&fonts.font8[code * 8u], &fonts.font8[code * 8u] + 8); };
+    auto rows8 = [&](uint8_t code) {
+        return std::string(&fonts.font8[code * 8u], &fonts.font8[code * 8u] + 8);
+    };
     auto rows14 = [&](uint8_t code) {
         return std::string(&fonts.font14[code * 14u], &fonts.font14[code * 14u] + 14);
     };
@@ -203,12 +217,14 @@ TEST(PsfFont, DebianFontsShowTheCharacterSet) {
     EXPECT_NE(corner[7], 0);
     EXPECT_EQ(corner[7] & 0x01, 0);
     bool reaches_right = false;
-    for (char row : corner) reaches_right = reaches_right || (row & 0x01);
+    for (char row : corner)
+        reaches_right = reaches_right || (row & 0x01);
     EXPECT_TRUE(reaches_right);
     // Every control code has a picture.
-    for (int code = 1; code < 0x20; ++code) EXPECT_NE(rows8(static_cast<uint8_t>(code)), std::string(8, '\0')) << code;
+    for (int code = 1; code < 0x20; ++code)
+        EXPECT_NE(rows8(static_cast<uint8_t>(code)), std::string(8, '\0')) << code;
     EXPECT_EQ(rows8(' '), std::string(8, '\0'));
 }
 
-} // namespace
-} // namespace basic
+}  // namespace
+}  // namespace basic

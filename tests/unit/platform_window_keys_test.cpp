@@ -8,10 +8,16 @@
 namespace basic {
 namespace {
 
-constexpr int usb_letter(char c) { return usb::a + (c - 'a'); }
+constexpr int usb_letter(char c) {
+    return usb::a + (c - 'a');
+}
 
-WindowModifiers ctrl() { return {false, true, false, false}; }
-WindowModifiers alt() { return {false, false, true, false}; }
+WindowModifiers ctrl() {
+    return {false, true, false, false};
+}
+WindowModifiers alt() {
+    return {false, false, true, false};
+}
 
 TEST(WindowKeys, BreakKeys) {
     EXPECT_EQ(window_key_down(usb_letter('c'), ctrl()).kind, WindowKeyAction::ctrl_break);
@@ -23,11 +29,13 @@ TEST(WindowKeys, BreakKeys) {
 
 TEST(WindowKeys, TypingKeysWaitForTheirText) {
     EXPECT_EQ(window_key_down(usb_letter('q'), {}).kind, WindowKeyAction::wait_for_text);
-    EXPECT_EQ(window_key_down(usb_letter('q'), {true, false, false, false}).kind, WindowKeyAction::wait_for_text);
+    EXPECT_EQ(window_key_down(usb_letter('q'), {true, false, false, false}).kind,
+              WindowKeyAction::wait_for_text);
     EXPECT_EQ(window_key_down(usb::digit_0, {}).kind, WindowKeyAction::wait_for_text);
     EXPECT_EQ(window_key_down(usb::space, {}).kind, WindowKeyAction::wait_for_text);
     EXPECT_EQ(window_key_down(usb::keypad_plus, {}).kind, WindowKeyAction::wait_for_text);
-    EXPECT_EQ(window_key_down(usb::keypad_1 + 7, {false, false, false, true}).kind, WindowKeyAction::wait_for_text);
+    EXPECT_EQ(window_key_down(usb::keypad_1 + 7, {false, false, false, true}).kind,
+              WindowKeyAction::wait_for_text);
     EXPECT_EQ(window_key_down(225, {}).kind, WindowKeyAction::none) << "left Shift alone";
 }
 
@@ -91,5 +99,5 @@ TEST(WindowKeys, TextOutsideTheCharacterSetIsDropped) {
     EXPECT_EQ(keys[1].ch, 'b');
 }
 
-} // namespace
-} // namespace basic
+}  // namespace
+}  // namespace basic

@@ -5,6 +5,9 @@
 # SDL cannot open a window at all, the test is skipped.
 set -u
 basic=$1
+# The GL drivers that SDL loads keep allocations to the end; a sanitizer build looks for
+# leaks of its own elsewhere.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cd "$scratch" || exit 1

@@ -1,0 +1,51 @@
+// EXTERR, ERDEV and ERDEV$: what the operating system said about the last failed call and the
+// last critical error.
+#include "exec/text_reader.h"
+#include "expr/eval.h"
+#include "expr/strings.h"
+#include "runtime/extension.h"
+
+namespace basic {
+
+// The operating system's version as the extended error service needs it (3 or later).
+constexpr uint8_t os_major_version = 5;
+
+// EXTERR(n): 0 the extended error code, 1 its class, 2 the suggested action, 3 the locus;
+// 0 when the last error came without a failed call during its statement.
+TextPos fn_exterr(Interp& in, TextPos pos) {
+    expect_char(in, pos, '(');
+    int16_t n = eval_integer(in, pos);
+    expect_char(in, pos, ')');
+    if (n < 0 || n > 3) raise_error(in, err::illegal_function_call);
+    const OsErrorRecord& r = in.os_error;
+    int16_t v = 0;
+    if (os_major_version >= 3 && in.err_code != 0 && r.error_statement) {
+        const uint16_t fields[] = {r.code, r.error_class, r.action, r.locus};
+        v = static_cast<int16_t>(fields[n]);
+    }
+    in.acc = Value::integer(v);
+    return pos;
+}
+
+// ERDEV: the device-error word of the last critical error.
+TextPos fn_erdev(Interp& in, TextPos pos) {
+    if (current_char(in, pos) == '$') {
+        next_char(in, pos);
+        const std::string& t = in.os_error.device_text;
+        make_temporary(in, reinterpret_cast<const uint8_t*>(t.data()),
+                       static_cast<uint16_t>(t.size()));
+        return pos;
+    }
+    in.acc = Value::integer(static_cast<int16_t>(in.os_error.device_word));
+    return pos;
+}
+
+// A new statement starts without a failed call of its own.
+void clear_statement_os_error(Interp& in) { in.os_error.this_statement = false; }
+
+// At an error's stack cut-back: whether the failing statement had a failed call.
+void keep_os_error_for_error(Interp& in) {
+    in.os_error.error_statement = in.os_error.this_statement;
+}
+
+} // namespace basic
