@@ -111,9 +111,11 @@ Value prepare_left(Interp& in, uint8_t token) {
 
 void apply_binary(Interp& in, TextPos& pos, uint8_t token, uint8_t precedence) {
     BinaryOverride taken;
-    HookCall call{pos, token, precedence, &taken};
-    if (raise_hook(in, in.hooks, Hook::eval_binary, call) != HookResult::Complete)
-        taken.apply = nullptr;
+    if (in.hooks[Hook::eval_binary]) {  // the call record is built only for a handler
+        HookCall call{pos, token, precedence, &taken};
+        if (raise_hook(in, in.hooks, Hook::eval_binary, call) != HookResult::Complete)
+            taken.apply = nullptr;
+    }
     require_numeric(in);
     Value left = taken.apply ? in.acc : prepare_left(in, token);
     push_operand(in, left, static_cast<uint8_t>(token - op::plus));
@@ -151,8 +153,10 @@ bool apply_next_operator(Interp& in, TextPos& pos, uint8_t waiting) {
 void eval_level(Interp& in, TextPos& pos, uint8_t waiting) {
     stack_check(in, 1);
     push_word(in, waiting);
-    HookCall call{pos};
-    raise_hook(in, in.hooks, Hook::eval_entry, call);
+    if (in.hooks[Hook::eval_entry]) {  // the call record is built only for a handler
+        HookCall call{pos};
+        raise_hook(in, in.hooks, Hook::eval_entry, call);
+    }
     eval_operand(in, pos);
     in.num.overflow_mode = 0;
     while (apply_next_operator(in, pos, waiting)) {

@@ -120,8 +120,10 @@ bool place_valid(const Interp& in, const VarPlace* place, TextPos pos) {
 } // namespace
 
 VarRef lookup_variable(Interp& in, TextPos& pos, Lookup mode) {
-    HookCall call{pos};
-    raise_hook(in, in.hooks, Hook::variable_lookup, call);
+    if (in.hooks[Hook::variable_lookup]) {  // the call record is built only for a handler
+        HookCall call{pos};
+        raise_hook(in, in.hooks, Hook::variable_lookup, call);
+    }
     TextPos at = pos;
     VarPlace* place = place_slot(in, at);
     if (place_valid(in, place, at) && !place->array) {

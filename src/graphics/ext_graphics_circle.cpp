@@ -10,7 +10,6 @@ namespace basic {
 namespace {
 
 constexpr uint16_t whole_curve_end = 65535;
-constexpr uint8_t start_line_flag = 0x01, end_line_flag = 0x80;
 
 // An arc end: its position and whether a radius line is drawn to it.
 struct ArcEnd {

@@ -67,8 +67,12 @@ GraphicsPoint read_coordinate(Interp& in, TextPos& pos) {
     return coordinate_from_values(in, x, y, step);
 }
 
+// In the two-plane modes a foreground above 3 is folded, not clamped: bit 2 becomes bit 1.
 uint8_t default_colour(const Interp& in) {
-    return in.screen.foreground;
+    uint8_t fg = in.screen.foreground;
+    const GraphicsDevice* d = in.graphics.device;
+    if (!d || d->planes != 2 || fg <= 3) return fg;
+    return static_cast<uint8_t>(((fg >> 1) & 2) | (fg & 1));
 }
 
 bool argument_after_comma(Interp& in, TextPos& pos) {

@@ -171,125 +171,34 @@ struct DeviceRow {
     GraphicsDevice device;
 };
 
-constexpr GraphicsDevice cga4 = {cga4_locate,
-                                 cga_row_up,
-                                 cga_row_down,
-                                 cga_read,
-                                 cga_plot,
-                                 cga4_set_colour,
-                                 cga4_fill_run,
-                                 four_colour_number,
-                                 0xB8000,
-                                 319,
-                                 199,
-                                 3,
-                                 0,
-                                 0xD5,
-                                 0x133,
-                                 1,
-                                 1,
-                                 80,
-                                 PixelClass::two_bit};
-constexpr GraphicsDevice cga2 = {cga2_locate,
-                                 cga_row_up,
-                                 cga_row_down,
-                                 cga_read,
-                                 cga_plot,
-                                 cga2_set_colour,
-                                 cga2_fill_run,
-                                 two_colour_number,
-                                 0xB8000,
-                                 639,
-                                 199,
-                                 1,
-                                 0,
-                                 0x6B,
-                                 0x266,
-                                 1,
-                                 1,
-                                 80,
-                                 PixelClass::one_bit};
-constexpr GraphicsDevice ega_320x200 = {ega_locate,
-                                        ega_row_up,
-                                        ega_row_down,
-                                        ega_read,
-                                        ega_plot,
-                                        ega16_set_colour,
-                                        ega_fill_run,
-                                        sixteen_colour_number,
-                                        0xA0000,
-                                        319,
-                                        199,
-                                        15,
-                                        0x02,
-                                        0xD5,
-                                        0x133,
-                                        1,
-                                        4,
-                                        40,
-                                        PixelClass::one_bit};
-constexpr GraphicsDevice ega_640x200 = {ega_locate,
-                                        ega_row_up,
-                                        ega_row_down,
-                                        ega_read,
-                                        ega_plot,
-                                        ega16_set_colour,
-                                        ega_fill_run,
-                                        sixteen_colour_number,
-                                        0xA0000,
-                                        639,
-                                        199,
-                                        15,
-                                        0x02,
-                                        0x6B,
-                                        0x266,
-                                        1,
-                                        4,
-                                        80,
-                                        PixelClass::one_bit};
-constexpr GraphicsDevice ega_640x350_4 = {ega_locate,
-                                          ega_row_up,
-                                          ega_row_down,
-                                          ega_read,
-                                          ega_plot,
-                                          ega4_set_colour,
-                                          ega_fill_run,
-                                          four_colour_number,
-                                          0xA0000,
-                                          639,
-                                          349,
-                                          3,
-                                          0x12,
-                                          0xBB,
-                                          0x15F,
-                                          2,
-                                          2,
-                                          80,
-                                          PixelClass::one_bit};
-constexpr GraphicsDevice ega_640x350_16 = {ega_locate,
-                                           ega_row_up,
-                                           ega_row_down,
-                                           ega_read,
-                                           ega_plot,
-                                           ega16_set_colour,
-                                           ega_fill_run,
-                                           sixteen_colour_number,
-                                           0xA0000,
-                                           639,
-                                           349,
-                                           15,
-                                           0x02,
-                                           0xBB,
-                                           0x15F,
-                                           1,
-                                           4,
-                                           80,
-                                           PixelClass::one_bit};
+// clang-format off
+// Routines: locate, row up, row down, read, plot, set colour, fill run, colour number; then
+// video base, maximum x and y, maximum colour, write mode, aspect and its inverse, plane step,
+// planes, bytes per row, pixel class.
+constexpr GraphicsDevice cga4 = {
+    cga4_locate, cga_row_up, cga_row_down, cga_read, cga_plot, cga4_set_colour, cga4_fill_run,
+    four_colour_number, 0xB8000, 319, 199, 3, 0x00, 0xD5, 0x133, 1, 1, 80, PixelClass::two_bit};
+constexpr GraphicsDevice cga2 = {
+    cga2_locate, cga_row_up, cga_row_down, cga_read, cga_plot, cga2_set_colour, cga2_fill_run,
+    two_colour_number, 0xB8000, 639, 199, 1, 0x00, 0x6B, 0x266, 1, 1, 80, PixelClass::one_bit};
+constexpr GraphicsDevice ega_320x200 = {
+    ega_locate, ega_row_up, ega_row_down, ega_read, ega_plot, ega16_set_colour, ega_fill_run,
+    sixteen_colour_number, 0xA0000, 319, 199, 15, 0x02, 0xD5, 0x133, 1, 4, 40, PixelClass::one_bit};
+constexpr GraphicsDevice ega_640x200 = {
+    ega_locate, ega_row_up, ega_row_down, ega_read, ega_plot, ega16_set_colour, ega_fill_run,
+    sixteen_colour_number, 0xA0000, 639, 199, 15, 0x02, 0x6B, 0x266, 1, 4, 80, PixelClass::one_bit};
+constexpr GraphicsDevice ega_640x350_4 = {
+    ega_locate, ega_row_up, ega_row_down, ega_read, ega_plot, ega4_set_colour, ega_fill_run,
+    four_colour_number, 0xA0000, 639, 349, 3, 0x12, 0xBB, 0x15F, 2, 2, 80, PixelClass::one_bit};
+constexpr GraphicsDevice ega_640x350_16 = {
+    ega_locate, ega_row_up, ega_row_down, ega_read, ega_plot, ega16_set_colour, ega_fill_run,
+    sixteen_colour_number, 0xA0000, 639, 349, 15, 0x02, 0xBB, 0x15F, 1, 4, 80, PixelClass::one_bit};
 
 constexpr DeviceRow device_rows[] = {
     {0x04, cga4},        {0x05, cga4},          {0x06, cga2},           {0x0D, ega_320x200},
     {0x0E, ega_640x200}, {0x0F, ega_640x350_4}, {0x10, ega_640x350_16},
 };
+// clang-format on
 static_assert(std::size(device_rows) == 7);
 
 // Mode 0x10 on an EGA with 64 KB has only two planes to show.

@@ -1,5 +1,6 @@
 // The note queue and the sound driver: queuing with the foreground and background rules, the
-// fast tick handler that plays the queue, and stopping all sound.
+// consumer that counts the notes down on fast ticks (a thread of its own on the real clock),
+// the fast tick handler on the timer interrupt, and stopping all sound.
 #include <chrono>
 #include <utility>
 
@@ -99,10 +100,8 @@ void write_tone_divisor(Machine& m, uint16_t divisor) {
     port_write(m, port_pit_channel2, static_cast<uint8_t>(divisor >> 8));
 }
 
-uint16_t count_locked(const Interp& in) { return count_of(in); }
-
 unsigned notes_waiting_locked(const Interp& in) {
-    unsigned notes = count_locked(in) / 4u;
+    unsigned notes = count_of(in) / 4u;
     if (in.sound.music.articulation != articulation::legato) notes /= 2;
     return notes;
 }
@@ -117,7 +116,7 @@ bool consume_fast_tick(Interp& in) {
     if (!s.consuming) return false;
     if (s.countdown != 0 && --s.countdown != 0) return false;
     s.note_over = true;
-    if (count_locked(in) != 0) {
+    if (count_of(in) != 0) {
         Note n = take_note(in);
         s.sounding = n.divisor;
         s.countdown = n.duration;
@@ -260,7 +259,7 @@ bool wait_for_foreground_turn(Interp& in) {
 
 uint16_t note_queue_count(const Interp& in) {
     std::lock_guard<std::mutex> masked(in.sound.mask);
-    return count_locked(in);
+    return count_of(in);
 }
 
 unsigned notes_waiting(const Interp& in) {

@@ -101,11 +101,46 @@ TEST(GraphicsPoints, EgaPlanesGetOneBitOfTheColourEach) {
     }
 }
 
+TEST(GraphicsPoints, EgaDrawingGoesToTheActivePage) {
+    // SCREEN 7 pages are 8 KB apart in each plane.
+    Session s(install_extension);
+    s.type("SCREEN 7,,1,0\nPSET (0,0),9\nPRINT POINT(0,0)\n");
+    EXPECT_EQ(s.machine.video.ega.plane(0)[0x2000], 0x80);
+    EXPECT_EQ(s.machine.video.ega.plane(3)[0x2000], 0x80);
+    EXPECT_EQ(s.machine.video.ega.plane(1)[0x2000], 0x00);
+    EXPECT_EQ(s.machine.video.ega.plane(0)[0], 0x00);
+    EXPECT_NE(s.output.find(" 9 \n"), std::string::npos) << s.output;
+}
+
 TEST(GraphicsPoints, TwoPlaneEgaModeUsesPlanesZeroAndTwo) {
     Session s(install_extension);
     s.machine.options.video.ega_memory_kb = 64;
     std::string out = s.type("SCREEN 9\nFOR C=0 TO 4:PSET (C,0),C:PRINT POINT(C,0);:NEXT\n");
     EXPECT_NE(out.find(" 0  1  2  3  3 "), std::string::npos) << out;
+}
+
+TEST(GraphicsPoints, TwoPlaneModesFoldTheDefaultColour) {
+    // Foreground 4 (bit 2) becomes colour 2, foreground 5 colour 3; a colour given is clamped.
+    Session s(install_extension);
+    s.machine.options.video.ega_memory_kb = 64;
+    std::string out = s.type("SCREEN 9\nCOLOR 4\nPSET (0,0)\nPSET (1,0),4\nCOLOR 5\n"
+                             "LINE (2,0)-(3,0)\nCOLOR 2\nPSET (4,0)\n"
+                             "FOR X=0 TO 4:PRINT POINT(X,0);:NEXT\n");
+    EXPECT_NE(out.find(" 2  3  3  3  2 "), std::string::npos) << out;
+}
+
+TEST(GraphicsPoints, MonochromeEgaModeWritesPlanePairs) {
+    // Colour 2 goes to planes 2 and 3, colour 1 to planes 0 and 1; reading takes planes 2, 0.
+    Session s(install_extension);
+    s.machine.options.video.display = Display::monochrome;
+    std::string out = s.type("SCREEN 10\nPSET (8,2),2\nPSET (9,2),1\nPRINT POINT(8,2);POINT(9,2)\n");
+    EXPECT_EQ(s.status, 0) << out;
+    const Ega& e = s.machine.video.ega;
+    EXPECT_EQ(e.planes[2 * e.plane_size + 2 * 80 + 1], 0x80);
+    EXPECT_EQ(e.planes[3 * e.plane_size + 2 * 80 + 1], 0x80);
+    EXPECT_EQ(e.planes[0 * e.plane_size + 2 * 80 + 1], 0x40);
+    EXPECT_EQ(e.planes[1 * e.plane_size + 2 * 80 + 1], 0x40);
+    EXPECT_NE(out.find(" 2  1 \n"), std::string::npos) << out;
 }
 
 TEST(GraphicsPoints, PointOutsideTheViewIsMinusOneAndLeavesTheLastPoint) {
