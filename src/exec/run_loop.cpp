@@ -27,10 +27,9 @@ void print_trace(Interp& in, uint16_t line) {
 }
 
 // The end of the program text (or of a direct line) was reached at `pos`.
-[[noreturn]] void end_of_program(Interp& in, TextPos pos) {
-    HookCall call{pos};
-    raise_hook(in, in.hooks, Hook::program_end, call);
-    if (in.current_line != direct_mode_line && in.in_handler) raise_error(in, err::no_resume);
+// What END, STOP, a break and the end of the program share: the statement start and the
+// temporaries given up, and in a program the place CONT goes on from.
+void stop_here(Interp& in, TextPos pos) {
     in.statement_start = pos;
     release_temporaries(in);
     if (in.current_line != direct_mode_line) {
@@ -38,6 +37,13 @@ void print_trace(Interp& in, uint16_t line) {
         in.cont_pos = pos;
     }
     output_fresh_line(in);
+}
+
+[[noreturn]] void end_of_program(Interp& in, TextPos pos) {
+    HookCall call{pos};
+    raise_hook(in, in.hooks, Hook::program_end, call);
+    if (in.current_line != direct_mode_line && in.in_handler) raise_error(in, err::no_resume);
+    stop_here(in, pos);
     throw ToPrompt{};
 }
 
@@ -120,25 +126,13 @@ TextPos stmt_end(Interp& in, TextPos pos) {
     require_statement_end(in, pos);
     in.in_handler = 0;
     close_all_files(in);
-    in.statement_start = pos;
-    release_temporaries(in);
-    if (in.current_line != direct_mode_line) {
-        in.cont_line = in.current_line;
-        in.cont_pos = pos;
-    }
-    output_fresh_line(in);
+    stop_here(in, pos);
     throw ToPrompt{};
 }
 
 [[noreturn]] void stop_at(Interp& in, TextPos pos, bool) {
-    in.statement_start = pos;
-    release_temporaries(in);
     bool program = in.current_line != direct_mode_line;
-    if (program) {
-        in.cont_line = in.current_line;
-        in.cont_pos = pos;
-    }
-    output_fresh_line(in);
+    stop_here(in, pos);
     print_text(in, cyr<"ОСТАНОВ">());
     if (program) print_in_line(in, in.current_line);
     output_char(in, 0xFF);

@@ -3,6 +3,9 @@
 // the queue emptied by the run-state reset and by an error.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "ext_sound_session.h"
 
 namespace basic {
@@ -216,6 +219,36 @@ TEST(PlayFunction, CountsTheNotesWaitingInBackgroundOnly) {
         EXPECT_NE(out.find(std::string("\n") + c.printed + "\n"), std::string::npos)
             << c.line << ": " << out;
     }
+}
+
+} // namespace
+} // namespace basic
+
+namespace basic {
+namespace {
+
+// On the real clock the queue is played by a thread of its own: the notes keep their time
+// while the interpreter does not look, and the emulated ports catch up at its next tick.
+TEST(RealClock, TheConsumerPlaysOnWhileTheInterpreterIsBusy) {
+    Machine machine;
+    Interp in{machine};
+    install_extension(in);
+    layout_data_area(in, 0x1400, 0xFFFE, 512);
+    reset_run_state(in, 0);
+    in.sound.background = 0xFF;
+    const uint16_t ticks = 150;  // about a quarter of a second each
+    ASSERT_TRUE(queue_note(in, 2327, ticks));
+    ASSERT_TRUE(queue_note(in, 1164, ticks));
+    EXPECT_EQ(machine.timer.tone_hz.load(), 440u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(390));
+    EXPECT_EQ(machine.timer.tone_hz.load(), timer_hz / 1164) << "the second note sounds";
+    std::this_thread::sleep_for(std::chrono::milliseconds(520));
+    EXPECT_EQ(machine.timer.tone_hz.load(), 0u) << "the music is over";
+    EXPECT_EQ(note_queue_count(in), 0);
+    for (int n = 0; n < 10 && in.sound.fast_tick_active; ++n) idle_wait(machine);
+    EXPECT_FALSE(in.sound.fast_tick_active);
+    EXPECT_EQ(speaker_tone_hz(machine), 0u);
+    EXPECT_EQ(machine.timer.pit[0].reload, normal_tick_divisor);
 }
 
 } // namespace
