@@ -16,10 +16,10 @@
 #include "text/charset.h"
 #include "text/program_store.h"
 #include "text/text.h"
+#include "statement_runner.h"
 
 namespace basic::testing {
 
-constexpr uint8_t no_error = 0;
 
 struct ExprFixture : ::testing::Test {
     Machine machine;
@@ -35,25 +35,7 @@ struct ExprFixture : ::testing::Test {
     // Runs the statements of the stored text before which `pos` stands (a colon or the byte
     // before a line's text); a BASIC error ends them and gives its code, after the stack and
     // the temporaries are reset as the error entry does.
-    uint8_t run_at(TextPos pos) {
-        try {
-            for (;;) {
-                uint8_t c = next_char(in, pos);
-                if (c == 0) return no_error;
-                if (c == ':') continue;
-                in.saved_stack = in.sp;
-                pos = execute_statement(in, pos, c);
-                c = current_char(in, pos);
-                if (c == 0) return no_error;
-                if (c != ':') raise_error(in, err::syntax);
-            }
-        } catch (const BasicError& e) {
-            in.sp = in.saved_stack;
-            release_temporaries(in);
-            reset_expression_state(in);
-            return e.code;
-        }
-    }
+    uint8_t run_at(TextPos pos) { return run_statements_at(in, pos); }
 
     // Tokenizes a UTF-8 line and runs it from the crunch buffer.
     uint8_t run(std::string_view line) {

@@ -80,7 +80,7 @@ TEST_F(KeyboardInput, InputDollarTakesKeysWithoutEcho) {
     extended_key(testing::scan_up);
     type("B");
     ASSERT_EQ(run("A$=INPUT$(4):PRINT ASC(A$);ASC(MID$(A$,2));ASC(MID$(A$,3));MID$(A$,4)"),
-              testing::no_error);
+              no_error);
     EXPECT_EQ(row_text(1), " 65  0  72 B");
 }
 
@@ -90,11 +90,11 @@ TEST_F(KeyboardInput, AbandonedReplyStopsAtTheStatement) {
     in.current_line = 10;
     in.statement_start = layout::crunch_colon;
     type("12\x03");
-    ASSERT_EQ(run("INPUT A"), testing::no_error);  // ended by the stop
+    ASSERT_EQ(run("INPUT A"), no_error);  // ended by the stop
     EXPECT_EQ(row_text(2), "ОСТАНОВ В СТРОКЕ 10\u00A0");
     EXPECT_EQ(in.cont_pos, layout::crunch_colon);
     post_ctrl_break(machine);
-    ASSERT_EQ(run("LINE INPUT A$"), testing::no_error);
+    ASSERT_EQ(run("LINE INPUT A$"), no_error);
     // The reply starts on the message's row, which the editor blanks first (it ends in 0xFF).
     EXPECT_EQ(row_text(3), "ОСТАНОВ В СТРОКЕ 10\u00A0");
     EXPECT_EQ(in.break_flag, 0);
@@ -105,9 +105,9 @@ TEST_F(KeyboardInput, CtrlBreakWhileInputDollarWaitsStopsAtTheStatement) {
     in.current_line = 10;
     in.statement_start = layout::crunch_colon;
     type("X");
-    ASSERT_EQ(run("A$=INPUT$(1)"), testing::no_error);
+    ASSERT_EQ(run("A$=INPUT$(1)"), no_error);
     post_ctrl_break(machine);
-    ASSERT_EQ(run("A$=INPUT$(2)"), testing::no_error);  // ended by the stop
+    ASSERT_EQ(run("A$=INPUT$(2)"), no_error);  // ended by the stop
     EXPECT_EQ(row_text(1), "^C");
     EXPECT_EQ(row_text(2), "ОСТАНОВ В СТРОКЕ 10\u00A0");  // 0xFF, the message's end mark
     EXPECT_EQ(in.cont_pos, layout::crunch_colon);  // CONT runs INPUT$ again

@@ -18,10 +18,10 @@
 #include "runtime/memory.h"
 #include "text/charset.h"
 #include "text/text.h"
+#include "statement_runner.h"
 
 namespace basic::testing {
 
-constexpr uint8_t no_error = 0;
 
 // Scan codes of the keys the tests type.  Only their characters matter to the editor.
 constexpr uint8_t scan_enter = 0x1C, scan_space = 0x39, scan_backspace = 0x0E;
@@ -142,26 +142,7 @@ struct ScreenFixture : ::testing::Test {
     // Tokenizes a UTF-8 line and runs its statements; the error code, or 0.
     uint8_t run(std::string_view line) {
         crunch_text(in, from_utf8(line));
-        TextPos pos = layout::crunch_colon;
-        try {
-            for (;;) {
-                uint8_t c = next_char(in, pos);
-                if (c == 0) return no_error;
-                if (c == ':') continue;
-                in.saved_stack = in.sp;
-                pos = execute_statement(in, pos, c);
-                c = current_char(in, pos);
-                if (c == 0) return no_error;
-                if (c != ':') raise_error(in, err::syntax);
-            }
-        } catch (const BasicError& e) {
-            in.sp = in.saved_stack;
-            release_temporaries(in);
-            reset_expression_state(in);
-            return e.code;
-        } catch (const ToPrompt&) {
-            return no_error;
-        }
+        return run_statements_at(in, layout::crunch_colon);
     }
 
     // Runs the arguments of a statement (tokenized on their own) through `fn`.
