@@ -31,8 +31,8 @@ bool parse_psf(std::string_view bytes, PsfFont& font, std::string& error);
 bool load_psf_file(const std::string& path, PsfFont& font, std::string& error);
 
 // Where the fonts are looked for unless the host options name others.
-constexpr const char* default_font8_path = "/usr/share/consolefonts/Uni2-VGA8.psf.gz";
-constexpr const char* default_font14_path = "/usr/share/consolefonts/Uni2-VGA14.psf.gz";
+constexpr const char* default_font8_path = "/usr/share/consolefonts/FullCyrSlav-VGA8.psf.gz";
+constexpr const char* default_font14_path = "/usr/share/consolefonts/FullCyrSlav-VGA14.psf.gz";
 
 // Glyph rows of the 256 codes, `height` bytes per code.  A font of another height is sampled
 // to it row by row.  A character the font lacks is shown by a close relative the font has

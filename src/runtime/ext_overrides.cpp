@@ -1,6 +1,6 @@
 // The extension's versions of core statements and functions, entered into the override
-// tables at start-up in this order.  Versions whose extra powers (event traps, files,
-// graphics, background sound) are not built yet run the core's statement for now.
+// tables at start-up in this order: with event traps, files, graphics and background sound
+// they do more than the core's own.
 #include <iterator>
 
 #include "exec/exec.h"

@@ -16,6 +16,7 @@
 #include "runtime/cyrillic.h"
 #include "runtime/extension.h"
 #include "runtime/memory.h"
+#include "sound/sound.h"
 #include "runtime/version.h"
 
 namespace basic {
@@ -174,6 +175,7 @@ int leave_interpreter(Interp& in, int status) {
     } catch (const BasicError&) {
         // A file that cannot be written at exit is lost; the process ends all the same.
     }
+    stop_all_sound(in);
     if (in.console.on_screen) set_key_line(in, false);
     printer_flush(in);
     console_flush(in);
