@@ -5,6 +5,8 @@
 #include <bit>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <string>
 
 #include "hosts/psf_font.h"
@@ -203,12 +205,21 @@ TEST(PsfFont, DebianFontsShowTheCharacterSet) {
     auto rows14 = [&](uint8_t code) {
         return std::string(&fonts.font14[code * 14u], &fonts.font14[code * 14u] + 14);
     };
-    // Cyrillic А and Latin A look alike; Б and B do not; Cyrillic letters are not blank.
-    EXPECT_EQ(rows8(*unicode_to_code(U'А')), rows8('A'));
-    EXPECT_EQ(rows14(*unicode_to_code(U'А')), rows14('A'));
+    // The 66 Cyrillic letters (А-я, Ё, ё) all look different, and none like a piece of
+    // pseudographics (some fonts draw П and Г as box pieces) or a blank.
+    std::vector<uint8_t> letters = {0xF0, 0xF1};
+    for (int c = 0xB0; c <= 0xEF; ++c) letters.push_back(static_cast<uint8_t>(c));
+    for (auto rows : {std::function<std::string(uint8_t)>(rows8), std::function<std::string(uint8_t)>(rows14)}) {
+        std::set<std::string> seen;
+        for (uint8_t letter : letters) {
+            std::string g = rows(letter);
+            EXPECT_TRUE(seen.insert(g).second) << "letter " << int(letter) << " looks like another";
+            EXPECT_NE(g, std::string(g.size(), '\0')) << int(letter);
+            for (int box = 0x80; box <= 0xAF; ++box)
+                EXPECT_NE(g, rows(static_cast<uint8_t>(box))) << int(letter) << " as " << box;
+        }
+    }
     EXPECT_NE(rows8(*unicode_to_code(U'Б')), rows8('B'));
-    EXPECT_NE(rows14(*unicode_to_code(U'ж')), std::string(14, '\0'));
-    EXPECT_NE(rows8(*unicode_to_code(U'Ё')), rows8(*unicode_to_code(U'Е')));
     // The full block and the double line's corner: a solid cell, a corner reaching right and down.
     EXPECT_EQ(rows14(*unicode_to_code(U'█')), std::string(14, '\xFF'));
     // Nothing above the corner, its lines reach the right edge and the bottom.
