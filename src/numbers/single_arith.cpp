@@ -91,18 +91,16 @@ inline uint32_t shift_sticky(uint32_t r, int d) {
     return sticky ? result | 0x20 : result;
 }
 
-// The operands stay in their stored words from start to finish: the hidden bit goes in at
-// bit 23 and the exponent falls out of the top when the register is formed.  `wb` carries
-// the sign it is added with.
-uint32_t add_words(NumEnv& env, uint32_t wa, uint32_t wb) {
+// The sum of two nonzero operands whose exponents are less than 25 apart, `wb` with the sign
+// it is added with.  The operands stay in their stored words from start to finish: the
+// hidden bit goes in at bit 23 and the exponent falls out of the top when the register is
+// formed.
+[[gnu::always_inline]] inline uint32_t add_aligned(NumEnv& env, uint32_t wa, uint32_t wb) {
     uint32_t ea = wa >> 24, eb = wb >> 24;
-    if (eb == 0) return ea == 0 ? 0 : wa;
-    if (ea == 0) return wb;
     if (ea < eb) {
         std::swap(wa, wb);
         std::swap(ea, eb);
     }
-    if (ea - eb >= 25) return wa;
     bool nx = (wa & word_sign) != 0, ny = (wb & word_sign) != 0;
     int ex = static_cast<int>(ea);
     uint32_t rx = (wa | word_sign) << 8;
@@ -131,13 +129,22 @@ uint32_t add_words(NumEnv& env, uint32_t wa, uint32_t wb) {
     return round_word(env, sum << s, ex - s, nx);
 }
 
+// Word addition with the pass-through cases: a zero operand, or one too small to count.
+uint32_t add_words(NumEnv& env, uint32_t wa, uint32_t wb) {
+    uint32_t ea = wa >> 24, eb = wb >> 24;
+    if (eb == 0) return ea == 0 ? 0 : wa;
+    if (ea == 0 || eb >= ea + 25) return wb;
+    if (ea >= eb + 25) return wa;
+    return add_aligned(env, wa, wb);
+}
+
 // An operand that passes through unchanged is returned as the Value it came in.
 Value add_signed(NumEnv& env, const Value& a, const Value& b, bool flip_b) {
     uint8_t ea = a.b[7], eb = b.b[7];
     if (eb == 0) return ea == 0 ? single_zero() : a;
     if (ea == 0 || eb - ea >= 25) return flip_b ? flip_sign(b) : b;
     if (ea - eb >= 25) return a;
-    return from_word(add_words(env, word_of(a), word_of(b) ^ (flip_b ? word_sign : 0)));
+    return from_word(add_aligned(env, word_of(a), word_of(b) ^ (flip_b ? word_sign : 0)));
 }
 
 int compare_words(uint32_t a, uint32_t b) {

@@ -11,15 +11,6 @@
 namespace basic::test {
 namespace {
 
-int error_of(auto&& f) {
-    try {
-        f();
-    } catch (const BasicError& e) {
-        return e.code;
-    }
-    return 0;
-}
-
 Value apply(NumEnv& env, uint8_t token, const char* l, const char* r) {
     return apply_operator(env, token, num(l), num(r));
 }

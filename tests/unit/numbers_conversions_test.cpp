@@ -7,15 +7,6 @@
 namespace basic::test {
 namespace {
 
-int error_of(auto&& f) {
-    try {
-        f();
-    } catch (const BasicError& e) {
-        return e.code;
-    }
-    return 0;
-}
-
 TEST(NumberLayout, IntegersConvertToTheStoredSingleBytes) {
     struct Case {
         int16_t n;

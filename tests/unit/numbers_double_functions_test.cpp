@@ -10,15 +10,6 @@
 namespace basic::test {
 namespace {
 
-int error_of(auto&& f) {
-    try {
-        f();
-    } catch (const BasicError& e) {
-        return e.code;
-    }
-    return 0;
-}
-
 using Fn = Value (*)(NumEnv&, const Value&);
 
 Value from_host(long double x) {

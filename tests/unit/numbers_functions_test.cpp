@@ -9,15 +9,6 @@
 namespace basic::test {
 namespace {
 
-int error_of(auto&& f) {
-    try {
-        f();
-    } catch (const BasicError& e) {
-        return e.code;
-    }
-    return 0;
-}
-
 using Fn = Value (*)(NumEnv&, const Value&);
 
 TEST(Functions, ExactValuesAndTheirDocumentedBytes) {

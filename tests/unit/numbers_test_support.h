@@ -7,8 +7,19 @@
 #include <vector>
 
 #include "numbers/numbers.h"
+#include "runtime/error.h"
 
 namespace basic::test {
+
+// The BASIC error code `f` raises, or 0.
+inline int error_of(auto&& f) {
+    try {
+        f();
+    } catch (const BasicError& e) {
+        return e.code;
+    }
+    return 0;
+}
 
 // Records every message code the core prints.
 struct MessageLog {

@@ -10,15 +10,6 @@
 namespace basic::test {
 namespace {
 
-int error_of(auto&& f) {
-    try {
-        f();
-    } catch (const BasicError& e) {
-        return e.code;
-    }
-    return 0;
-}
-
 const uint8_t* bytes(const char* s) {
     return reinterpret_cast<const uint8_t*>(s);
 }
