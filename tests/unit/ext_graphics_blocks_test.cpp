@@ -5,15 +5,13 @@
 #include <string>
 
 #include "core_session.h"
+#include "graphics_pixels.h"
 #include "runtime/extension.h"
 
 namespace basic {
 namespace {
 
-int pixel(Session& s, int x, int y) {
-    uint32_t at = 0xB8000 + (y & 1) * 0x2000 + (y / 2) * 80 + x / 4;
-    return ((*s.machine.memory)[at] >> (6 - 2 * (x % 4))) & 3;
-}
+int pixel(Session& s, int x, int y) { return cga4_pixel(s, x, y); }
 
 // A 4 x 3 picture with every colour: colour (x + y) mod 4 at (10 + x, 20 + y).
 const char* picture =

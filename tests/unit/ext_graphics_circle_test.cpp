@@ -6,15 +6,13 @@
 #include <string>
 
 #include "core_session.h"
+#include "graphics_pixels.h"
 #include "runtime/extension.h"
 
 namespace basic {
 namespace {
 
-int pixel(Session& s, int x, int y) {
-    uint32_t at = 0xB8000 + (y & 1) * 0x2000 + (y / 2) * 80 + x / 4;
-    return ((*s.machine.memory)[at] >> (6 - 2 * (x % 4))) & 3;
-}
+int pixel(Session& s, int x, int y) { return cga4_pixel(s, x, y); }
 
 struct Extent {
     int left = 9999, right = -1, top = 9999, bottom = -1, count = 0;

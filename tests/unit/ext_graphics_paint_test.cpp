@@ -4,21 +4,15 @@
 #include <string>
 
 #include "core_session.h"
+#include "graphics_pixels.h"
 #include "runtime/extension.h"
 #include "runtime/memory.h"
 
 namespace basic {
 namespace {
 
-int pixel4(Session& s, int x, int y) {
-    uint32_t at = 0xB8000 + (y & 1) * 0x2000 + (y / 2) * 80 + x / 4;
-    return ((*s.machine.memory)[at] >> (6 - 2 * (x % 4))) & 3;
-}
-
-int pixel2(Session& s, int x, int y) {
-    uint32_t at = 0xB8000 + (y & 1) * 0x2000 + (y / 2) * 80 + x / 8;
-    return ((*s.machine.memory)[at] >> (7 - x % 8)) & 1;
-}
+int pixel4(Session& s, int x, int y) { return cga4_pixel(s, x, y); }
+int pixel2(Session& s, int x, int y) { return cga2_pixel(s, x, y); }
 
 int count4(Session& s, int colour) {
     int n = 0;
