@@ -9,6 +9,7 @@
 
 #include "console/console.h"
 #include "core_session.h"
+#include "direct_output.h"
 #include "expr/output.h"
 
 namespace basic {
@@ -81,19 +82,6 @@ TEST(OutputChar, FreshLineOnlyAwayFromTheLeftEdge) {
     EXPECT_EQ(c.flushed(), "A\n");
 }
 
-// What a direct-mode statement writes: the echo of the typed line and the next prompt taken
-// away.  The prompt begins on a fresh line, so output that ends without a new line gets one.
-std::string printed(const std::string& statement) {
-    Session s;
-    std::string out = s.type(statement + "\nREM\n");
-    std::string head = "БЕЙСИК:\n" + statement + "\n";
-    std::string tail = "БЕЙСИК:\nREM\n";
-    bool framed = out.size() >= head.size() + tail.size() && out.starts_with(head) &&
-                  out.ends_with(tail);
-    EXPECT_TRUE(framed) << out;
-    if (!framed) return out;
-    return out.substr(head.size(), out.size() - head.size() - tail.size());
-}
 
 std::string blanks(int n) { return std::string(n, ' '); }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core_session.h"
+#include "direct_output.h"
 #include "expr/print_using.h"
 
 namespace basic {
@@ -88,18 +89,6 @@ TEST(UsingScanner, StringFieldsAndLiterals) {
     }
 }
 
-// What a direct-mode statement writes after the echo of the typed line.
-std::string printed(const std::string& statement) {
-    Session s;
-    std::string out = s.type(statement + "\nREM\n");
-    std::string head = "БЕЙСИК:\n" + statement + "\n";
-    std::string tail = "БЕЙСИК:\nREM\n";
-    bool framed = out.size() >= head.size() + tail.size() && out.starts_with(head) &&
-                  out.ends_with(tail);
-    EXPECT_TRUE(framed) << out;
-    if (!framed) return out;
-    return out.substr(head.size(), out.size() - head.size() - tail.size());
-}
 
 TEST(PrintUsing, FormatReusedLiteralsAndSeparators) {
     struct Case {
