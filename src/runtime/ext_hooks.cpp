@@ -89,6 +89,9 @@ constexpr StatementOperand statement_operands[] = {
     {0x9E, fn_pmap},  // PMAP(
     {0x93, fn_play},  // PLAY(
     {0x95, fn_erdev},  // ERDEV, ERDEV$
+    {0x8D, fn_date},   // DATE$
+    {0x8E, fn_time},   // TIME$
+    {0x94, fn_timer},  // TIMER
 };
 
 HookResult statement_operand(Interp& in, HookCall& call) {

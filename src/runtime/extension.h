@@ -22,6 +22,13 @@ TextPos fn_erdev(Interp& in, TextPos pos);
 void clear_statement_os_error(Interp& in);
 void keep_os_error_for_error(Interp& in);
 
+// DATE$, TIME$ and TIMER as values, and DATE$ = / TIME$ = as statements.
+TextPos fn_date(Interp& in, TextPos pos);
+TextPos fn_time(Interp& in, TextPos pos);
+TextPos fn_timer(Interp& in, TextPos pos);
+TextPos stmt_date(Interp& in, TextPos pos);
+TextPos stmt_time(Interp& in, TextPos pos);
+
 // Start-up from the options after the host's own (`args`: an optional program path and the
 // /S: /C: /F: /M: /D options, also written -S: ...), then the direct-mode loop or the named
 // program.  Returns the process's exit status.
