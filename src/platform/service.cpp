@@ -140,15 +140,18 @@ bool take_snapshot(Machine& m, ScreenSnapshot& out, uint64_t seen) {
     return true;
 }
 
+// The ticker sleeps on a condition the stop request wakes, so that the process ends at once.
 ClockTicker::ClockTicker(Machine& m)
-    : thread_([&m](std::stop_token stop) {
+    : thread_([this, &m](std::stop_token stop) {
+          std::unique_lock<std::mutex> lock(mutex_);
           while (!stop.stop_requested()) {
               uint64_t now = clock_now(m);
               uint64_t deadline = m.timer.wake_at.load(std::memory_order_relaxed);
               uint64_t wait = deadline > now ? std::min(deadline - now, longest_sleep_clocks)
                                              : timer_hz / 1000;
               if (deadline <= now) post_attention(m, attention::timer);
-              std::this_thread::sleep_for(std::chrono::microseconds(wait * 1000000 / timer_hz));
+              wake_.wait_for(lock, stop, std::chrono::microseconds(wait * 1000000 / timer_hz),
+                             [] { return false; });
           }
       }) {}
 

@@ -4,6 +4,8 @@
 // Waiting loops call idle_wait(), then test their own break flag.
 #pragma once
 #include <cstdint>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "platform/machine.h"
@@ -44,7 +46,9 @@ public:
     ClockTicker& operator=(const ClockTicker&) = delete;
 
 private:
-    std::jthread thread_;
+    std::mutex mutex_;
+    std::condition_variable_any wake_;
+    std::jthread thread_;  // last: started once the members it waits on exist
 };
 
 } // namespace basic
