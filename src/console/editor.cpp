@@ -139,9 +139,6 @@ void leave_line(Interp& in, bool keep_on_row) {
 } // namespace
 
 bool screen_read_line(Interp& in, std::string& line, LineForm form) {
-    HookCall call{0, 0, 0, &line};
-    Hook hook = form == LineForm::direct ? Hook::read_direct_line : Hook::read_input_line;
-    if (raise_hook(in, in.hooks, hook, call) == HookResult::Complete) return call.value == 0;
     line.clear();
     begin_input(in, form);
     for (;;) {

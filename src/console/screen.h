@@ -105,9 +105,8 @@ void install_keyboard_handlers(Interp& in);
 enum class LineForm : uint8_t { direct, statement };
 
 // Reads one logical line from the screen into `line` (8-bit bytes, at most 254).  Returns
-// false when the user abandoned it with Ctrl-C or Ctrl-Break (`line` is then empty).  Hook
-// point 0xA6 (direct) or 0xA7 (statement) is raised first with `data` pointing at `line`:
-// a handler that completes has read the line itself (with `value` non-zero for a break).
+// false when the user abandoned it with Ctrl-C or Ctrl-Break (`line` is then empty).  The
+// callers raise hook point 0xA6 (direct mode) or 0xA7 (INPUT) before they ask for a line.
 bool screen_read_line(Interp& in, std::string& line, LineForm form = LineForm::direct);
 
 // ---- The extension ---------------------------------------------------------------------

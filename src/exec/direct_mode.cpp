@@ -30,8 +30,16 @@ void copy_to_buffer(Interp& in, std::string& line) {
 
 // Reads one line into the input buffer.  False at the end of redirected input; on the screen
 // a line abandoned with Ctrl-C or Ctrl-Break reads as `abandoned`.
+// Hook point 0xA6 may supply the line itself (`data` points at the string to fill; a nonzero
+// `value` means it was abandoned).
 bool read_into_buffer(Interp& in, bool* abandoned = nullptr) {
     std::string line;
+    HookCall call{0, 0, 0, &line};
+    if (raise_hook(in, in.hooks, Hook::read_direct_line, call) == HookResult::Complete) {
+        if (abandoned) *abandoned = call.value != 0;
+        copy_to_buffer(in, line);
+        return true;
+    }
     if (in.console.on_screen) {
         bool entered = screen_read_line(in, line, LineForm::direct);
         in.break_flag = 0;

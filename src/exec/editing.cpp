@@ -44,9 +44,7 @@ uint16_t line_number_at(const Interp& in, Addr line) {
     for (Addr line = range.start; in.mem.word(line) != 0; line = in.mem.word(line)) {
         if (in.break_flag) {
             in.break_flag = 0;
-            output_bytes(in, "^C");
-            output_new_line(in);
-            stop_at(in, 0, true);
+            break_at(in, 0);
         }
         if (line_number_at(in, line) > range.last) break;
         in.dot_line = line_number_at(in, line);

@@ -37,7 +37,9 @@ std::string_view error_message(uint8_t code);
 
 // Prints "ОСТАНОВ" (with " В СТРОКЕ n" in a program) as STOP and a break do, and goes to the
 // prompt.  `pos` is the statement boundary to continue from with CONT.
-[[noreturn]] void stop_at(Interp& in, TextPos pos, bool is_break);
+[[noreturn]] void stop_at(Interp& in, TextPos pos);
+// Ctrl-Break: "^C" and a new line, then as STOP.
+[[noreturn]] void break_at(Interp& in, TextPos pos);
 
 // Output helpers of the messages: text in the 8-bit set, " В СТРОКЕ n".
 void print_text(Interp& in, std::string_view bytes);

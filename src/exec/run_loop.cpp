@@ -58,9 +58,7 @@ TextPos next_statement(Interp& in, TextPos pos) {
     }
     if (in.break_flag.load(std::memory_order_relaxed)) {
         in.break_flag = 0;
-        output_bytes(in, "^C");
-        output_new_line(in);
-        stop_at(in, pos, true);
+        break_at(in, pos);
     }
     in.saved_stack = in.sp;
     in.statement_start = pos;
@@ -130,7 +128,13 @@ TextPos stmt_end(Interp& in, TextPos pos) {
     throw ToPrompt{};
 }
 
-[[noreturn]] void stop_at(Interp& in, TextPos pos, bool) {
+[[noreturn]] void break_at(Interp& in, TextPos pos) {
+    output_bytes(in, "^C");
+    output_new_line(in);
+    stop_at(in, pos);
+}
+
+[[noreturn]] void stop_at(Interp& in, TextPos pos) {
     bool program = in.current_line != direct_mode_line;
     stop_here(in, pos);
     print_text(in, cyr<"ОСТАНОВ">());
@@ -141,7 +145,7 @@ TextPos stmt_end(Interp& in, TextPos pos) {
 
 TextPos stmt_stop(Interp& in, TextPos pos) {
     require_statement_end(in, pos);
-    stop_at(in, pos, false);
+    stop_at(in, pos);
 }
 
 TextPos stmt_cont(Interp& in, TextPos) {

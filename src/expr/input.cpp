@@ -26,14 +26,6 @@ enum class PromptEnd : uint8_t { none, semicolon, comma };
 
 constexpr uint8_t ctrl_c = 3;  // the code Ctrl-C and Ctrl-Break give on the keyboard
 
-// Ctrl-Break while INPUT$ waits for keys stops the program as a break between statements
-// does; CONT runs the statement again.
-[[noreturn]] void break_while_waiting(Interp& in) {
-    output_bytes(in, "^C");
-    output_new_line(in);
-    stop_at(in, in.statement_start, true);
-}
-
 // A `;` directly after the keyword keeps the cursor on the reply's line.
 bool read_same_line_flag(Interp& in, TextPos& pos) {
     if (current_char(in, pos) != ';') return false;
@@ -130,7 +122,7 @@ uint8_t read_input_reply(Interp& in, bool same_line) {
             raise_error(in, err::input_past_end);
         }
     }
-    if (in.break_flag.exchange(0)) stop_at(in, in.statement_start, true);
+    if (in.break_flag.exchange(0)) stop_at(in, in.statement_start);
     if (line.size() > max_reply_length) line.resize(max_reply_length);
     for (size_t i = 0; i < line.size(); ++i)
         in.mem[static_cast<Addr>(layout::input_buffer + i)] = static_cast<uint8_t>(line[i]);
@@ -191,7 +183,8 @@ TextPos fn_input_dollar(Interp& in, TextPos pos) {
             raise_error(in, err::input_past_end);
         }
         bool keyboard_break = in.console.on_screen && chars[i] == ctrl_c;
-        if (in.break_flag.exchange(0) || keyboard_break) break_while_waiting(in);
+        // Ctrl-Break while INPUT$ waits stops as a break does; CONT runs the statement again.
+        if (in.break_flag.exchange(0) || keyboard_break) break_at(in, in.statement_start);
     }
     make_temporary(in, chars, n);
     return pos;

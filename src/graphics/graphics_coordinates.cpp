@@ -89,9 +89,7 @@ void check_graphics_break(Interp& in) {
     poll_attention(in.machine);
     if (!in.break_flag.load(std::memory_order_relaxed)) return;
     in.break_flag = 0;
-    output_bytes(in, "^C");
-    output_new_line(in);
-    stop_at(in, in.statement_start, true);
+    break_at(in, in.statement_start);
 }
 
 void set_colour_argument(Interp& in, TextPos& pos, uint8_t fallback) {
