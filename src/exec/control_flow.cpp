@@ -7,14 +7,11 @@
 #include "numbers/numbers.h"
 #include "runtime/memory.h"
 #include "text/program_store.h"
+#include "text/tokens.h"
 
 namespace basic {
 namespace {
 
-constexpr uint8_t tok_for = 0x82, tok_next = 0x83, tok_data = 0x84, tok_goto = 0x89;
-constexpr uint8_t tok_if = 0x8B, tok_gosub = 0x8D, tok_rem = 0x8F, tok_else = 0xA1;
-constexpr uint8_t tok_while = 0xB1, tok_wend = 0xB2, tok_to = 0xCC, tok_then = 0xCD;
-constexpr uint8_t tok_step = 0xCF, tok_equals = 0xE7, tok_error = 0xA7;
 
 // The text position of the byte that ends the line holding `pos`.
 TextPos end_of_line(Interp& in, TextPos pos) {
@@ -53,8 +50,8 @@ TextPos skip_statement(Interp& in, TextPos pos, int* if_count) {
     while (c != 0 && (quoted || c != ':')) {
         if (c == '"') quoted = !quoted;
         else if (!quoted && c == 0xFF) ++pos;  // the function number is not examined
-        else if (!quoted && c == tok_if && if_count) ++*if_count;
-        else if (!quoted && c == tok_rem) return skip_rem_text(in, static_cast<TextPos>(pos + 1));
+        else if (!quoted && c == tok::if_ && if_count) ++*if_count;
+        else if (!quoted && c == tok::rem) return skip_rem_text(in, static_cast<TextPos>(pos + 1));
         c = next_char(in, pos);
     }
     return pos;
@@ -132,8 +129,8 @@ TextPos stmt_if(Interp& in, TextPos pos) {
     eval_expression(in, pos);
     uint8_t c = current_char(in, pos);
     if (c == ',') c = next_char(in, pos);
-    if (c != tok_then && c != tok_goto) raise_error(in, err::syntax);
-    bool is_goto = c == tok_goto;
+    if (c != tok::then && c != tok::goto_) raise_error(in, err::syntax);
+    bool is_goto = c == tok::goto_;
     if (in.acc.is_string()) raise_error(in, err::type_mismatch);
     if (condition_true(in)) {
         next_char(in, pos);
@@ -145,7 +142,7 @@ TextPos stmt_if(Interp& in, TextPos pos) {
         pos = skip_statement(in, pos, &depth);
         if (in.mem[pos] == 0) return pos;
         c = next_char(in, pos);
-        if (c == tok_else && --depth == 0) {
+        if (c == tok::else_ && --depth == 0) {
             next_char(in, pos);
             return run_branch(in, pos);
         }
@@ -154,17 +151,17 @@ TextPos stmt_if(Interp& in, TextPos pos) {
 
 TextPos stmt_on(Interp& in, TextPos pos) {
     uint8_t c = current_char(in, pos);
-    if (c == tok_error) {
+    if (c == tok::error) {
         c = next_char(in, pos);
-        if (c != tok_goto) raise_error(in, err::syntax);
+        if (c != tok::goto_) raise_error(in, err::syntax);
         next_char(in, pos);
         return on_error_goto(in, pos);
     }
     int16_t n = eval_integer(in, pos);
     if (n < 0 || n > 255) raise_error(in, err::illegal_function_call);
     c = current_char(in, pos);
-    if (c != tok_goto && c != tok_gosub) raise_error(in, err::syntax);
-    bool is_gosub = c == tok_gosub;
+    if (c != tok::goto_ && c != tok::gosub) raise_error(in, err::syntax);
+    bool is_gosub = c == tok::gosub;
     c = next_char(in, pos);
     for (int i = 1;; ++i) {
         TextPos ref = pos;

@@ -10,6 +10,7 @@
 #include "numbers/numbers.h"
 #include "runtime/cyrillic.h"
 #include "runtime/memory.h"
+#include "text/tokens.h"
 
 namespace basic {
 namespace {
@@ -178,7 +179,7 @@ TextPos stmt_resume(Interp& in, TextPos pos) {
         in.in_handler = 0;
         return in.err_statement;
     }
-    if (c == 0x83) {  // NEXT
+    if (c == tok::next) {
         if (!is_statement_end(next_char(in, pos))) raise_error(in, err::syntax);
         in.current_line = in.err_line;
         in.in_handler = 0;

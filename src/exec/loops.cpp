@@ -5,13 +5,11 @@
 #include "expr/eval.h"
 #include "numbers/numbers.h"
 #include "runtime/memory.h"
+#include "text/tokens.h"
 
 namespace basic {
 namespace {
 
-constexpr uint8_t tok_for = 0x82, tok_next = 0x83, tok_data = 0x84, tok_rem = 0x8F;
-constexpr uint8_t tok_else = 0xA1, tok_while = 0xB1, tok_wend = 0xB2, tok_to = 0xCC;
-constexpr uint8_t tok_then = 0xCD, tok_step = 0xCF, tok_equals = 0xE7;
 
 struct ScanResult {
     TextPos pos;     // first significant character after the matching end keyword (or comma)
@@ -25,7 +23,7 @@ bool pass_statement(Interp& in, TextPos& pos, uint8_t c) {
     while (c != 0 && (quoted || c != ':')) {
         if (c == '"') quoted = !quoted;
         else if (!quoted && c == 0xFF) ++pos;
-        else if (!quoted && (c == tok_then || c == tok_else)) {
+        else if (!quoted && (c == tok::then || c == tok::else_)) {
             next_char(in, pos);
             return true;
         }
@@ -47,11 +45,11 @@ ScanResult scan_forward(Interp& in, TextPos pos, uint8_t open, uint8_t close, ui
         uint8_t c = next_char(in, pos);
         for (bool start = true; start;) {
             start = false;
-            if (c == tok_rem) {
+            if (c == tok::rem) {
                 pos = skip_rem_text(in, static_cast<TextPos>(pos + 1));
                 break;
             }
-            if (c == tok_data) {
+            if (c == tok::data) {
                 pos = skip_statement(in, pos);
                 break;
             }
@@ -59,7 +57,7 @@ ScanResult scan_forward(Interp& in, TextPos pos, uint8_t open, uint8_t close, ui
             if (c == close) {
                 c = next_char(in, pos);
                 if (--depth == 0) return {pos, in.scan_line};
-                if (close == tok_next) {
+                if (close == tok::next) {
                     while (!is_statement_end(c)) {  // each further variable closes one more
                         if (c == ',') {
                             c = next_char(in, pos);
@@ -179,7 +177,7 @@ void push_for_frame(Interp& in, Addr var, TextPos next_pos, int8_t sign, bool in
 
 TextPos stmt_for(Interp& in, TextPos pos) {
     VarRef var = find_variable(in, pos);
-    if (current_char(in, pos) != tok_equals) raise_error(in, err::syntax);
+    if (current_char(in, pos) != tok::equal) raise_error(in, err::syntax);
     next_char(in, pos);
     eval_expression(in, pos);
     if (var.type == ValType::String || var.type == ValType::Double) {
@@ -192,7 +190,7 @@ TextPos stmt_for(Interp& in, TextPos pos) {
     if (old.found && in.mem.word(static_cast<Addr>(old.frame + 18)) == body)
         in.sp = static_cast<Addr>(old.frame + for_frame_size);
     stack_check(in, 8);
-    if (current_char(in, pos) != tok_to) raise_error(in, err::syntax);
+    if (current_char(in, pos) != tok::to) raise_error(in, err::syntax);
     if (var.type == ValType::String || var.type == ValType::Double)
         raise_error(in, err::type_mismatch);
     next_char(in, pos);
@@ -202,13 +200,13 @@ TextPos stmt_for(Interp& in, TextPos pos) {
     raise_hook(in, in.hooks, Hook::for_limit, call);
     Value step = var.type == ValType::Integer ? Value::integer(1)
                                               : convert_to(in.num, Value::integer(1), var.type);
-    if (current_char(in, pos) == tok_step) {
+    if (current_char(in, pos) == tok::step) {
         next_char(in, pos);
         eval_expression(in, pos);
         step = convert_to(in.num, in.acc, var.type);
     }
     if (!is_statement_end(current_char(in, pos))) raise_error(in, err::syntax);
-    ScanResult next = scan_forward(in, body, tok_for, tok_next, err::for_without_next);
+    ScanResult next = scan_forward(in, body, tok::for_, tok::next, err::for_without_next);
     push_for_frame(in, var.value, next.pos, sign_of(in, step), var.type == ValType::Integer,
                    step, limit, body);
     in.current_line = next.line;  // errors of the first test name the NEXT's line
@@ -220,7 +218,7 @@ TextPos stmt_next(Interp& in, TextPos pos) { return next_list(in, pos, false); }
 TextPos stmt_while(Interp& in, TextPos pos) {
     TextPos condition = pos;
     TextPos end = skip_statement(in, pos);
-    ScanResult wend = scan_forward(in, end, tok_while, tok_wend, err::while_without_wend);
+    ScanResult wend = scan_forward(in, end, tok::while_, tok::wend, err::while_without_wend);
     FrameSearch old = search_while_frame(in, wend.pos);
     if (old.found) in.sp = static_cast<Addr>(old.frame + while_frame_size);
     eval_expression(in, pos);

@@ -7,11 +7,11 @@
 #include "exec/text_reader.h"
 #include "expr/strings.h"
 #include "runtime/memory.h"
+#include "text/tokens.h"
 
 namespace basic {
 namespace {
 
-constexpr uint8_t tok_minus = 0xEA;
 
 bool is_letter(uint8_t c) { return c >= 'A' && c <= 'Z'; }
 bool is_name_char(uint8_t c) { return is_letter(c) || is_digit(c) || c == '.'; }
@@ -257,7 +257,7 @@ TextPos set_default_types(Interp& in, TextPos pos, ValType t) {
         if (!is_letter(first)) raise_error(in, err::syntax);
         uint8_t last = first;
         uint8_t c = next_char(in, pos);
-        if (c == tok_minus) {
+        if (c == tok::minus) {
             last = next_char(in, pos);
             if (!is_letter(last) || last < first) raise_error(in, err::syntax);
             c = next_char(in, pos);

@@ -11,6 +11,7 @@
 #include "runtime/cyrillic.h"
 #include "runtime/memory.h"
 #include "text/text.h"
+#include "text/tokens.h"
 
 namespace basic {
 namespace {
@@ -81,8 +82,8 @@ void numbers_to_addresses(Interp& in) {
         if (in.mem[lead] != 0x0E) return;
         uint16_t n = in.mem.word(static_cast<Addr>(lead + 1));
         // ON ERROR GOTO 0 keeps its zero.
-        if (n == 0 && lead >= 2 && in.mem[static_cast<Addr>(lead - 1)] == 0x89 &&
-            in.mem[static_cast<Addr>(lead - 2)] == 0xA7)
+        if (n == 0 && lead >= 2 && in.mem[static_cast<Addr>(lead - 1)] == tok::goto_ &&
+            in.mem[static_cast<Addr>(lead - 2)] == tok::error)
             return;
         LineSearch s = find_line(in, n);
         if (s.found) {
@@ -144,14 +145,14 @@ LineRange parse_line_range(Interp& in, TextPos& pos) {
     r.last = 65530;
     uint8_t c = current_char(in, pos);
     bool has_start = false;
-    if (c != 0xEA && !is_statement_end(c) && c != ',') {  // 0xEA: the minus token
+    if (c != tok::minus && !is_statement_end(c) && c != ',') {
         LineNumberRead n = read_line_number(in, pos, true);
         if (!n.digits || n.too_large) raise_error(in, err::syntax);
         r.first = n.value;
         has_start = true;
         c = current_char(in, pos);
     }
-    if (c == 0xEA) {
+    if (c == tok::minus) {
         c = next_char(in, pos);
         if (!is_statement_end(c) && c != ',') {
             LineNumberRead n = read_line_number(in, pos, true);
