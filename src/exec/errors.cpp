@@ -174,7 +174,9 @@ TextPos stmt_resume(Interp& in, TextPos pos) {
     }
     in.err_code = 0;
     uint8_t c = current_char(in, pos);
-    if (is_statement_end(c) || (c == 0x11 && is_statement_end(next_char(in, pos)))) {
+    // RESUME 0 is RESUME: the 0 is stored as a line reference, or as a plain constant.
+    bool zero = (c == 0x0E && in.const_value[0] == 0 && in.const_value[1] == 0) || c == 0x11;
+    if (is_statement_end(c) || (zero && is_statement_end(next_char(in, pos)))) {
         in.current_line = in.err_line;
         in.in_handler = 0;
         return in.err_statement;

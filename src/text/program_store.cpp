@@ -64,6 +64,16 @@ void for_each_reference(Interp& in, Visit visit) {
     }
 }
 
+// True when the tokens ERROR, GOTO stand before `p`, blanks allowed between them.
+bool after_error_goto(const Interp& in, Addr p) {
+    auto previous = [&in](Addr& at) {
+        do --at;
+        while (in.mem[at] == ' ');
+        return in.mem[at];
+    };
+    return previous(p) == tok::goto_ && previous(p) == tok::error;
+}
+
 } // namespace
 
 void addresses_to_numbers(Interp& in) {
@@ -81,10 +91,7 @@ void numbers_to_addresses(Interp& in) {
     for_each_reference(in, [&](Addr lead, Addr line) {
         if (in.mem[lead] != 0x0E) return;
         uint16_t n = in.mem.word(static_cast<Addr>(lead + 1));
-        // ON ERROR GOTO 0 keeps its zero.
-        if (n == 0 && lead >= 2 && in.mem[static_cast<Addr>(lead - 1)] == tok::goto_ &&
-            in.mem[static_cast<Addr>(lead - 2)] == tok::error)
-            return;
+        if (n == 0 && after_error_goto(in, lead)) return;  // ON ERROR GOTO 0 keeps its zero
         LineSearch s = find_line(in, n);
         if (s.found) {
             in.mem[lead] = 0x0D;
