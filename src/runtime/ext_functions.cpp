@@ -3,6 +3,7 @@
 
 #include "exec/text_reader.h"
 #include "files/ext_disk.h"
+#include "runtime/ext_parts.h"
 #include "runtime/extension.h"
 
 namespace basic {

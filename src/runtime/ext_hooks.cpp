@@ -6,15 +6,12 @@
 #include "expr/output.h"
 #include "files/ext_disk.h"
 #include "graphics/graphics.h"
+#include "runtime/ext_parts.h"
 #include "runtime/extension.h"
 #include "sound/sound.h"
 #include "text/ext_keywords.h"
 
 namespace basic {
-
-TextPos ext_statement(Interp& in, TextPos pos);  // ext_statements.cpp
-void install_overrides(Interp& in);              // ext_overrides.cpp
-HookResult ext_function(Interp& in, HookCall& call);  // ext_functions.cpp
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "files/ext_disk.h"
 #include "files/printer.h"
 #include "graphics/graphics.h"
+#include "runtime/ext_parts.h"
 #include "runtime/extension.h"
 #include "sound/sound.h"
 

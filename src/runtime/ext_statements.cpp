@@ -8,6 +8,7 @@
 #include "exec/text_reader.h"
 #include "files/ext_disk.h"
 #include "graphics/graphics.h"
+#include "runtime/ext_parts.h"
 #include "runtime/extension.h"
 #include "sound/sound.h"
 
