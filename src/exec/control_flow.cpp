@@ -130,9 +130,12 @@ TextPos stmt_if(Interp& in, TextPos pos) {
     uint8_t c = current_char(in, pos);
     if (c == ',') c = next_char(in, pos);
     if (c != tok::then && c != tok::goto_) raise_error(in, err::syntax);
-    bool is_goto = c == tok::goto_;
     if (in.acc.is_string()) raise_error(in, err::type_mismatch);
-    if (condition_true(in)) {
+    return if_outcome(in, pos, c == tok::goto_, condition_true(in));
+}
+
+TextPos if_outcome(Interp& in, TextPos pos, bool is_goto, bool truth) {
+    if (truth) {
         next_char(in, pos);
         if (is_goto) return jump_to_line(in, pos);
         return run_branch(in, pos);
@@ -141,7 +144,7 @@ TextPos stmt_if(Interp& in, TextPos pos) {
     for (;;) {
         pos = skip_statement(in, pos, &depth);
         if (in.mem[pos] == 0) return pos;
-        c = next_char(in, pos);
+        uint8_t c = next_char(in, pos);
         if (c == tok::else_ && --depth == 0) {
             next_char(in, pos);
             return run_branch(in, pos);

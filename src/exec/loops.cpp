@@ -215,6 +215,19 @@ TextPos stmt_for(Interp& in, TextPos pos) {
 
 TextPos stmt_next(Interp& in, TextPos pos) { return next_list(in, pos, false); }
 
+TextPos next_variable(Interp& in, TextPos at, Addr variable, TextPos after) {
+    FrameSearch f = frame_for_next(in, variable);
+    if (!f.found || in.mem.word(static_cast<Addr>(f.frame + 4)) != at)
+        raise_error(in, err::next_without_for);
+    in.sp = f.frame;
+    if (!loop_step(in, f.frame, false)) {
+        in.current_line = in.mem.word(static_cast<Addr>(f.frame + 16));
+        return in.mem.word(static_cast<Addr>(f.frame + 18));
+    }
+    in.sp = static_cast<Addr>(f.frame + for_frame_size);
+    return after;
+}
+
 TextPos stmt_while(Interp& in, TextPos pos) {
     TextPos condition = pos;
     TextPos end = skip_statement(in, pos);

@@ -2,6 +2,7 @@
 // statements that start and stop execution (END, STOP, CONT, RUN, TRON, TROFF).
 #include <iterator>
 
+#include "exec/decoded_statements.h"
 #include "exec/exec.h"
 #include "exec/statement_table.h"
 #include "exec/text_reader.h"
@@ -73,6 +74,7 @@ TextPos next_statement(Interp& in, TextPos pos) {
     }
     c = next_char(in, pos);
     if (is_statement_end(c)) return pos;
+    if (TextPos next; run_decoded_statement(in, pos, c, next)) return next;
     return execute_statement(in, pos, c);
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "exec/text_reader.h"
+#include "expr/compiled_expr.h"
 #include "expr/eval_parts.h"
 #include "expr/strings.h"
 #include "runtime/memory.h"
@@ -200,7 +201,9 @@ Value pop_value(Interp& in, ValType t) {
 
 // ---- Helpers for statements ------------------------------------------------------------------
 
-void eval_expression(Interp& in, TextPos& pos) { eval_level(in, pos, 0); }
+void eval_expression(Interp& in, TextPos& pos) {
+    if (!eval_compiled(in, pos)) eval_level(in, pos, 0);
+}
 
 void eval_after_equals(Interp& in, TextPos& pos) {
     expect_char(in, pos, tok::equals);

@@ -3,6 +3,7 @@
 // rest are plain fields.
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "numbers/numbers.h"
 #include "platform/machine.h"
@@ -49,6 +50,9 @@ struct VarPlace {
 };
 constexpr unsigned var_place_count = 512;
 
+struct CompiledExprTable;      // decoded expressions (expr/compiled_expr.h)
+struct DecodedStatementTable;  // decoded statements (exec/decoded_statements.h)
+
 struct ExprState {
     uint8_t default_type[26] = {4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4,
                                 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4};
@@ -64,6 +68,9 @@ struct ExprState {
     // The places found by name lookups; every entry of an older generation is stale.
     uint32_t places_generation = 1;
     VarPlace places[var_place_count];
+    // Expressions of the program text in decoded form, valid for one places generation.
+    std::shared_ptr<CompiledExprTable> compiled;
+    std::shared_ptr<DecodedStatementTable> statements;
 
     // Segment of PEEK, POKE, BLOAD/BSAVE, CALL and USR.
     uint16_t def_seg = data_segment;

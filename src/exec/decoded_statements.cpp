@@ -1,0 +1,169 @@
+// Statements of the program text in decoded form: numeric assignments, IF with a numeric
+// condition, GOTO and GOSUB to a line already found, and NEXT of one variable.
+//
+// Like the decoded expressions, a statement is decoded the second time the run loop starts it
+// within one generation of the variable places, and running the decoded form does what
+// reading the text again would do: the same stores, frames, jumps and errors.  Everything
+// else (and every statement in direct mode) goes through the statement table.
+#include "exec/decoded_statements.h"
+
+#include <memory>
+
+#include "exec/exec.h"
+#include "exec/frames.h"
+#include "exec/text_reader.h"
+#include "expr/compiled_expr.h"
+#include "expr/eval.h"
+#include "expr/variables.h"
+#include "runtime/memory.h"
+#include "text/tokens.h"
+
+namespace basic {
+
+enum class StatementKind : uint8_t { unknown, refused, assign, if_, goto_, gosub, next };
+
+struct DecodedStatement {
+    TextPos key = 0;
+    uint32_t generation = 0;
+    StatementKind kind = StatementKind::unknown;
+    bool is_goto = false;  // IF ... GOTO
+    TextPos then_pos = 0;  // IF: the THEN or GOTO token
+    Addr jump = 0;         // the line address of a reference already found, else 0
+    TextPos after = 0;     // GOSUB: where RETURN goes on; NEXT: the statement end
+    TargetCode target;     // assignment; NEXT: the variable
+    ExprCode expr;         // assignment: the value; IF: the condition
+};
+
+constexpr unsigned statement_table_size = 1024;
+
+struct DecodedStatementTable {
+    DecodedStatement entries[statement_table_size];
+};
+
+namespace {
+
+TextPos skip_blanks(const Interp& in, TextPos p) {
+    while (in.mem[p] == ' ' || in.mem[p] == 0x09 || in.mem[p] == 0x0A) ++p;
+    return p;
+}
+
+bool overridden(const Interp& in, uint8_t token) {
+    return in.overrides.statement[token - first_statement_token] != nullptr;
+}
+
+// The line address of a reference at `p` that has been used already (0x0D), else 0.
+Addr found_reference(const Interp& in, TextPos p) {
+    if (in.mem[p] != 0x0D) return 0;
+    return in.mem.word(static_cast<Addr>(p + 1));
+}
+
+StatementKind decode_assignment(Interp& in, TextPos pos, DecodedStatement& d) {
+    if (!decode_target(in, pos, d.target)) return StatementKind::refused;
+    TextPos p = skip_blanks(in, d.target.code.end);
+    if (in.mem[p] != tok::equal) return StatementKind::refused;
+    if (!decode_expression(in, static_cast<TextPos>(p + 1), d.expr)) return StatementKind::refused;
+    return StatementKind::assign;
+}
+
+StatementKind decode_if(Interp& in, TextPos pos, DecodedStatement& d) {
+    if (overridden(in, tok::if_)) return StatementKind::refused;
+    if (!decode_expression(in, static_cast<TextPos>(pos + 1), d.expr))
+        return StatementKind::refused;
+    TextPos p = skip_blanks(in, d.expr.end);
+    if (in.mem[p] == ',') p = skip_blanks(in, static_cast<TextPos>(p + 1));
+    uint8_t c = in.mem[p];
+    if (c != tok::then && c != tok::goto_) return StatementKind::refused;
+    d.is_goto = c == tok::goto_;
+    d.then_pos = p;
+    d.jump = found_reference(in, skip_blanks(in, static_cast<TextPos>(p + 1)));
+    return StatementKind::if_;
+}
+
+StatementKind decode_jump(Interp& in, TextPos pos, uint8_t token, DecodedStatement& d) {
+    if (overridden(in, token)) return StatementKind::refused;
+    TextPos ref = skip_blanks(in, static_cast<TextPos>(pos + 1));
+    d.jump = found_reference(in, ref);
+    if (d.jump == 0) return StatementKind::refused;
+    if (token == tok::goto_) return StatementKind::goto_;
+    d.after = skip_blanks(in, static_cast<TextPos>(ref + 3));
+    if (is_constant_lead(in.mem[d.after])) return StatementKind::refused;
+    return StatementKind::gosub;
+}
+
+StatementKind decode_next(Interp& in, TextPos pos, DecodedStatement& d) {
+    if (overridden(in, tok::next)) return StatementKind::refused;
+    TextPos name = skip_blanks(in, static_cast<TextPos>(pos + 1));
+    if (!decode_target(in, name, d.target) || d.target.subscripts != 0)
+        return StatementKind::refused;
+    d.then_pos = name;
+    d.after = skip_blanks(in, d.target.code.end);
+    if (!is_statement_end(in.mem[d.after])) return StatementKind::refused;
+    return StatementKind::next;
+}
+
+StatementKind decode(Interp& in, TextPos pos, uint8_t c, DecodedStatement& d) {
+    if (c >= 'A' && c <= 'Z') return decode_assignment(in, pos, d);
+    switch (c) {
+    case tok::if_: return decode_if(in, pos, d);
+    case tok::goto_:
+    case tok::gosub: return decode_jump(in, pos, c, d);
+    case tok::next: return decode_next(in, pos, d);
+    default: return StatementKind::refused;
+    }
+}
+
+// IF's test of its condition: any number but zero (a float with exponent 0 is zero).
+bool is_true(const Value& v) {
+    return v.type == ValType::Integer ? v.int_value() != 0 : v.exponent() != 0;
+}
+
+} // namespace
+
+bool run_decoded_statement(Interp& in, TextPos pos, uint8_t c, TextPos& next) {
+    if (pos < in.program_start || pos >= in.variables_start || in.expr.fn_depth != 0)
+        return false;
+    if (!in.expr.statements) in.expr.statements = std::make_shared<DecodedStatementTable>();
+    DecodedStatement& d =
+        in.expr.statements->entries[(pos ^ (pos >> 10)) % statement_table_size];
+    uint32_t generation = in.expr.places_generation;
+    if (d.key != pos || d.generation != generation) {  // first start here: read the text
+        d.key = pos;
+        d.generation = generation;
+        d.kind = StatementKind::unknown;
+        return false;
+    }
+    if (d.kind == StatementKind::unknown) d.kind = decode(in, pos, c, d);
+    switch (d.kind) {
+    case StatementKind::assign: {
+        if (!steps_may_run(in, d.target.code) || !steps_may_run(in, d.expr)) return false;
+        Addr place = run_target(in, d.target);
+        in.acc = run_expression(in, d.expr);
+        assign_variable(in, {place, d.target.type});
+        next = d.expr.end;
+        current_char(in, next);
+        return true;
+    }
+    case StatementKind::if_: {
+        if (!steps_may_run(in, d.expr)) return false;
+        in.acc = run_expression(in, d.expr);
+        bool truth = is_true(in.acc);
+        next = truth && d.jump ? d.jump : if_outcome(in, d.then_pos, d.is_goto, truth);
+        return true;
+    }
+    case StatementKind::goto_:
+        next = d.jump;
+        return true;
+    case StatementKind::gosub:
+        stack_check(in, 4);
+        push_gosub_frame(in, layout::dummy_trap_record, in.current_line, d.after);
+        next = d.jump;
+        return true;
+    case StatementKind::next:
+        next = next_variable(in, d.then_pos, d.target.place, d.after);
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace basic

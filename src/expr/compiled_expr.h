@@ -1,0 +1,79 @@
+// Numeric expressions of the program text kept in a decoded form beside the text.
+//
+// The second time the evaluator starts on the same place of the program text within one
+// generation of the variable places (nothing moved, created, erased, poked or edited since),
+// the expression is decoded once into a list of steps: constants already converted, variables
+// and array records by address, operators in the order the evaluator applies them.  Running
+// the steps gives the same value, the same messages and the same errors in the same order as
+// reading the text again, and leaves the text position where the evaluator would leave it.
+// Only the bookkeeping beside the data area changes: nothing the program can see.
+#pragma once
+#include <cstdint>
+
+#include "runtime/interp.h"
+
+namespace basic {
+
+enum class StepKind : uint8_t {
+    constant,   // push `value`
+    variable,   // push the variable of type `value.type` at `place`
+    element,    // pop `arg` subscripts, push the element of the array record at `place`
+    subscript,  // the top as a subscript: CINT, checks, less the array base
+    negate,     // unary minus
+    not_,       // NOT
+    prepare,    // the left operand of operator `arg` as the operator takes it
+    binary,     // operator token `arg`
+    relation,   // relation set `arg` (> 1, = 2, < 4)
+    function,   // core function number `arg` on the top
+};
+
+struct Step {
+    StepKind kind = StepKind::constant;
+    uint8_t arg = 0;
+    bool ends_operand = false;  // the evaluator clears the overflow-message mode after it
+    Addr place = 0;
+    Value value;
+};
+
+constexpr unsigned max_steps = 40;
+constexpr unsigned max_depth = 24;
+
+// One decoded expression (or subscript list).
+struct ExprCode {
+    Step steps[max_steps];
+    uint8_t count = 0;
+    bool transcendental = false;  // uses SQR..ATN (hook point 0xA1)
+    uint16_t stack_need = 0;      // a bound on the stack bytes the evaluator would use
+    TextPos end = 0;              // the character after it, before blanks are passed
+};
+
+// An assignment's target: a simple variable, or an array element with its subscripts.
+struct TargetCode {
+    Addr place = 0;  // the value of a simple variable, the record of an array
+    ValType type = ValType::Single;
+    uint8_t subscripts = 0;  // 0 for a simple variable
+    ExprCode code;           // the subscripts' steps
+};
+
+// Decodes the numeric expression whose first character is at `at` (a text position, not a
+// mark).  False for anything the steps do not hold; nothing of the interpreter state changes.
+bool decode_expression(Interp& in, TextPos at, ExprCode& out);
+// Decodes a numeric assignment target at `at` (a letter); `out.code.end` is the character
+// after it.  False for strings, missing variables or arrays, and anything unusual.
+bool decode_target(Interp& in, TextPos at, TargetCode& out);
+
+// Whether the steps may run now: no evaluator hook has a handler, no user function is being
+// evaluated, and the stack has room for all the evaluator would push.
+bool steps_may_run(const Interp& in, const ExprCode& code);
+// Runs the steps: the value, as the evaluator computes it.
+Value run_expression(Interp& in, const ExprCode& code);
+// Runs a target's subscripts: the address of the value to store into.
+Addr run_target(Interp& in, const TargetCode& target);
+
+// Evaluates the expression at `pos` from its decoded steps when it has them (decoding it when
+// it has been met before), with the result in the accumulator and `pos` on the character
+// after it.  False when the evaluator must read the text itself: a string or a construct the
+// steps do not hold, a place outside the program text, or one of the cases above.
+bool eval_compiled(Interp& in, TextPos& pos);
+
+} // namespace basic
