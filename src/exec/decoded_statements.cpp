@@ -120,7 +120,8 @@ bool is_true(const Value& v) {
 } // namespace
 
 bool run_decoded_statement(Interp& in, TextPos pos, uint8_t c, TextPos& next) {
-    if (pos < in.program_start || pos >= in.variables_start || in.expr.fn_depth != 0)
+    if (pos < in.program_start || pos >= in.variables_start || in.expr.fn_depth != 0 ||
+        !in.expr.decoding)
         return false;
     if (!in.expr.statements) in.expr.statements = std::make_shared<DecodedStatementTable>();
     DecodedStatement& d =

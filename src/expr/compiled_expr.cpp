@@ -522,7 +522,9 @@ bool eval_compiled(Interp& in, TextPos& pos) {
         at = static_cast<TextPos>(in.after_const - 1 - constant_length(in.const_marker));
         key = at | 0x10000u;
     }
-    if (at < in.program_start || at >= in.variables_start || in.expr.fn_depth != 0) return false;
+    if (at < in.program_start || at >= in.variables_start || in.expr.fn_depth != 0 ||
+        !in.expr.decoding)
+        return false;
     if (!in.expr.compiled) in.expr.compiled = std::make_shared<CompiledExprTable>();
     CompiledExpr& e = in.expr.compiled->entries[(at ^ (at >> 10)) % table_size];
     uint32_t generation = in.expr.places_generation;

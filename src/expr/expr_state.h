@@ -71,6 +71,7 @@ struct ExprState {
     // Expressions of the program text in decoded form, valid for one places generation.
     std::shared_ptr<CompiledExprTable> compiled;
     std::shared_ptr<DecodedStatementTable> statements;
+    bool decoding = true;  // off: every expression and statement is read from the text
 
     // Segment of PEEK, POKE, BLOAD/BSAVE, CALL and USR.
     uint16_t def_seg = data_segment;

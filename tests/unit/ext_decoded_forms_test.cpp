@@ -1,0 +1,142 @@
+// The decoded forms of expressions and statements against reading the text every time: the
+// same program must print the same bytes either way, errors, messages and jumps included.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <string>
+
+#include "core_session.h"
+#include "runtime/extension.h"
+
+namespace basic {
+namespace {
+
+std::string run(const std::string& program, bool decoding) {
+    Session s(install_extension);
+    s.in.expr.decoding = decoding;
+    std::string out = s.type(program + "RUN\n");
+    EXPECT_EQ(decoding, s.in.expr.statements != nullptr);  // the decoded forms were used
+    return out;
+}
+
+// Runs `program` both ways; the outputs must agree and equal `expected` when given.
+void check(const std::string& program, const std::string& expected = {}) {
+    std::string read = run(program, false);
+    std::string decoded = run(program, true);
+    EXPECT_EQ(read, decoded) << program;
+    if (!expected.empty()) {
+        EXPECT_NE(read.find(expected), std::string::npos) << read;
+    }
+}
+
+TEST(DecodedForms, AgreeWithTheTextOnChosenCases) {
+    struct Case {
+        const char* name;
+        std::string program;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"a variable created later",
+         "10 FOR T=1 TO 3: X=Y+1: PRINT X;: IF T=2 THEN Y=10\n20 NEXT T\n", " 1  1  11 "},
+        {"default types changed in the loop",
+         "10 FOR T=1 TO 3: A=A+1.5: PRINT A;: IF T=2 THEN DEFINT A\n20 NEXT T\n",
+         " 1.5  3  2 "},
+        {"a constant of the text poked",
+         "10 DEF SEG\n20 FOR T=1 TO 4\n30 A=5: PRINT A;\n40 IF T=2 THEN GOSUB 100\n"
+         "50 NEXT T\n60 END\n100 FOR P=0 TO 65000: IF PEEK(P)=65 AND PEEK(P+1)=231 AND "
+         "PEEK(P+2)=22 THEN POKE P+2,25: RETURN\n110 NEXT P: RETURN\n",
+         " 5  5  8  8 "},
+        {"a subscript out of range on a later pass",
+         "10 ON ERROR GOTO 100\n20 DIM M(3)\n30 FOR I=1 TO 5: M(I)=I*2: X=M(I)+1: PRINT X;: "
+         "NEXT\n40 END\n100 PRINT \"E\";ERR;ERL;: RESUME NEXT\n",
+         " 3  5  7 E 9  30 E 9  30  7 "},
+        {"overflow messages in operators and functions",
+         "10 FOR I=1 TO 3: X=1E+38*I*10: Y=EXP(I*100)+EXP(I*200): PRINT X;Y: NEXT\n", ""},
+        {"integer results that leave the integer range",
+         "10 A%=32767: B%=-32768\n20 FOR I=1 TO 3: PRINT A%+I;B%-I;A%*I;-B%;ABS(B%);: NEXT\n",
+         " 32768 -32769  32767  32768  32768 "},
+        {"division by zero and the integer operators",
+         "10 FOR I=0 TO 2: PRINT 1/I;7\\I;7 MOD I;5 MOD 5;I AND 3;NOT I;: NEXT\n", ""},
+        {"errors of functions trapped",
+         "10 ON ERROR GOTO 100\n20 FOR I=-1 TO 1: PRINT SQR(I);LOG(I);: NEXT\n30 END\n"
+         "100 PRINT \"E\";ERR;: RESUME NEXT\n",
+         "E 5 "},
+        {"arrays of two dimensions and option base",
+         "10 OPTION BASE 1: DIM N%(3,4), D#(2)\n20 FOR I=1 TO 3: FOR J=1 TO 4: "
+         "N%(I,J)=I*10+J: NEXT J,I\n30 FOR K=1 TO 2: FOR I=1 TO 3: PRINT N%(I,4)-N%(I,1);: "
+         "D#(K)=D#(K)+1/3#: NEXT I,K: PRINT D#(1);D#(2)\n",
+         " 3  3  3  3  3  3  1 "},
+        {"conditions, branches and subroutines",
+         "10 FOR I=1 TO 6\n20 IF I MOD 2 THEN PRINT \"O\"; ELSE PRINT \"E\";\n"
+         "30 IF I>4 GOTO 60\n40 IF I=2 THEN GOSUB 100: PRINT \"R\";\n50 IF I<3 THEN 70\n"
+         "60 PRINT I;\n70 NEXT I: END\n100 PRINT \"S\";: RETURN\n",
+         "OESRO 3 E 4 O 5 E 6 "},
+        {"mixed types in relations",
+         "10 A!=0.1: B#=0.1#: C%=1\n20 FOR I=1 TO 3: PRINT A!=B#;A!<>CSNG(B#);C%=1!;"
+         "C%<1.5;0.1=A!;: NEXT\n",
+         " 0  0 -1 -1 -1 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        check(c.program, c.expected);
+    }
+}
+
+// Error 7 from a deep subroutine chain falls at the same depth: near the stack's end the
+// decoded forms give way to the text.
+TEST(DecodedForms, StackOverflowAtTheSameDepth) {
+    check("10 ON ERROR GOTO 100\n20 D=D+1: X=((((D+1)*2)+3)*(D-(D/2)))\n30 GOSUB 20\n"
+          "100 PRINT ERR;ERL;D: END\n",
+          " 7 ");
+}
+
+// Random numeric expressions over every kind of operand, operator and function, evaluated on
+// three passes (the second and third from the decoded form), with errors trapped.
+class RandomExpressions : public testing::TestWithParam<unsigned> {};
+
+TEST_P(RandomExpressions, AgreeWithTheText) {
+    std::mt19937 rng(GetParam());
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    const char* operands[] = {"A", "B%", "C#", "D!", "Z", "K", "M(K)", "N%(1,K)", "0", "1", "7",
+                              "12", "300", "32767", "1.5", "2.5E+10", "1E-20", "0.1#",
+                              "&H7FFF", "-3", ".5"};
+    const char* binaries[] = {"+", "-", "*", "/", "^", "\\", " MOD ", " AND ", " OR ",
+                              " XOR ", " EQV ", " IMP ", "<", ">", "=", "<=", ">=", "<>"};
+    const char* functions[] = {"ABS", "SGN", "INT", "FIX", "SQR", "SIN", "COS", "TAN", "ATN",
+                               "LOG", "EXP", "CINT", "CSNG", "CDBL"};
+    std::function<std::string(int)> expr = [&](int depth) -> std::string {
+        int k = depth > 3 ? 0 : pick(10);
+        switch (k) {
+        case 0: case 1: case 2: return operands[pick(std::size(operands))];
+        case 3: return "-" + expr(depth + 1);
+        case 4: return "NOT " + expr(depth + 1);
+        case 5: return "(" + expr(depth + 1) + ")";
+        case 6: return std::string(functions[pick(std::size(functions))]) + "(" +
+                       expr(depth + 1) + ")";
+        default: return expr(depth + 1) + binaries[pick(std::size(binaries))] + expr(depth + 1);
+        }
+    };
+    std::string program =
+        "10 ON ERROR GOTO 9000\n20 DIM M(3), N%(2,3)\n30 FOR K=1 TO 3: A=A+1.7: B%=B%*3-K: "
+        "C#=C#-1/7#: D!=K*K: M(K)=K/3: N%(1,K)=K*100\n";
+    for (int i = 0; i < 120; ++i) {
+        int line = 100 + i;
+        std::string e = expr(0);
+        if (i % 3 == 0)
+            program += std::to_string(line) + " IF " + e + " THEN PRINT \"T\"; ELSE PRINT \"F\";\n";
+        else
+            program += std::to_string(line) + " X=" + e + ": PRINT X;\n";
+    }
+    program += "800 NEXT K: END\n9000 PRINT \"E\";ERR;ERL: RESUME NEXT\n";
+    std::string read = run(program, false);
+    std::string decoded = run(program, true);
+    EXPECT_EQ(read, decoded);
+    EXPECT_GT(read.size(), 2000u) << read;
+    std::fprintf(stderr, "%s", read.substr(read.size() - 1500).c_str());  // the expressions ran and printed
+}
+
+INSTANTIATE_TEST_SUITE_P(DecodedForms, RandomExpressions, testing::Values(1u, 2u, 3u, 4u));
+
+} // namespace
+} // namespace basic
