@@ -7,6 +7,8 @@
 // else (and every statement in direct mode) goes through the statement table.
 #include "exec/decoded_statements.h"
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "exec/exec.h"
@@ -112,6 +114,23 @@ StatementKind decode(Interp& in, TextPos pos, uint8_t c, DecodedStatement& d) {
     }
 }
 
+// Assignment of the accumulator to a numeric variable: a value of the variable's own type
+// is stored as it is (the conversion would only clear the unused low bytes of a single).
+void store_number(Interp& in, Addr place, ValType type) {
+    Value& v = in.acc;
+    uint8_t* p = in.mem.base + place;
+    if (v.type == type && type == ValType::Single) {
+        v.b[0] = v.b[1] = v.b[2] = v.b[3] = 0;
+        std::memcpy(p, v.b + 4, 4);
+    } else if (v.type == type && type == ValType::Integer) {
+        v = Value::integer(v.int_value());
+        p[0] = v.b[4];
+        p[1] = v.b[5];
+    } else {
+        assign_variable(in, {place, type});
+    }
+}
+
 // IF's test of its condition: any number but zero (a float with exponent 0 is zero).
 bool is_true(const Value& v) {
     return v.type == ValType::Integer ? v.int_value() != 0 : v.exponent() != 0;
@@ -136,10 +155,12 @@ bool run_decoded_statement(Interp& in, TextPos pos, uint8_t c, TextPos& next) {
     if (d.kind == StatementKind::unknown) d.kind = decode(in, pos, c, d);
     switch (d.kind) {
     case StatementKind::assign: {
-        if (!steps_may_run(in, d.target.code) || !steps_may_run(in, d.expr)) return false;
+        if (!steps_may_run(in, std::max(d.target.code.stack_need, d.expr.stack_need),
+                           d.target.code.transcendental || d.expr.transcendental))
+            return false;
         Addr place = run_target(in, d.target);
         in.acc = run_expression(in, d.expr);
-        assign_variable(in, {place, d.target.type});
+        store_number(in, place, d.target.type);
         next = d.expr.end;
         current_char(in, next);
         return true;

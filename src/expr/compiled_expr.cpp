@@ -338,6 +338,16 @@ private:
     }
 
     void finish() {
+        auto simple = [](const Step& st) {
+            return st.kind == StepKind::constant || st.kind == StepKind::variable;
+        };
+        const Step* st = out_.steps;
+        out_.shape = ExprShape::general;
+        if (out_.count == 1 && simple(st[0]))
+            out_.shape = ExprShape::operand;
+        else if (out_.count == 3 && simple(st[0]) && simple(st[1]) &&
+                 (st[2].kind == StepKind::binary || st[2].kind == StepKind::relation))
+            out_.shape = ExprShape::operand_operator;
         out_.end = p_;
         out_.stack_need = static_cast<uint16_t>(16u * out_.count + 32u);
     }
@@ -355,9 +365,24 @@ uint32_t single_word(const Value& v) {
            uint32_t{v.b[7]} << 24;
 }
 
-Value load(const Interp& in, Addr at, ValType t) {
-    if (t == ValType::Integer) return Value::integer(static_cast<int16_t>(in.mem.word(at)));
-    return Value::from_bytes(t, in.mem.base + at);
+[[gnu::always_inline]] inline Value load(const Interp& in, Addr at, ValType t) {
+    Value v;
+    v.type = t;
+    const uint8_t* p = in.mem.base + at;
+    if (t == ValType::Integer) {
+        v.b[4] = p[0];
+        v.b[5] = p[1];
+    } else if (t == ValType::Single) {
+        std::memcpy(v.b + 4, p, 4);
+    } else {
+        std::memcpy(v.b, p, 8);
+    }
+    return v;
+}
+
+// A constant or variable step's value.
+[[gnu::always_inline]] inline Value operand_value(const Interp& in, const Step& s) {
+    return s.kind == StepKind::constant ? s.value : load(in, s.place, s.value.type);
 }
 
 uint8_t outcome_bit(int comparison) { return comparison > 0 ? 1 : comparison == 0 ? 2 : 4; }
@@ -492,15 +517,24 @@ bool decode_target(Interp& in, TextPos at, TargetCode& out) {
     }
 }
 
-bool steps_may_run(const Interp& in, const ExprCode& code) {
-    if (in.expr.fn_depth != 0 || in.hooks[Hook::eval_entry] || in.hooks[Hook::eval_binary] ||
-        in.hooks[Hook::variable_lookup] || in.hooks[Hook::function_override])
-        return false;
-    if (code.transcendental && in.hooks[Hook::function_transcendental]) return false;
-    return in.sp >= static_cast<uint32_t>(in.string_top) + 220u + code.stack_need;
-}
-
 Value run_expression(Interp& in, const ExprCode& code) {
+    const Step* s = code.steps;
+    switch (code.shape) {
+    case ExprShape::operand:
+        in.num.overflow_mode = 0;
+        return operand_value(in, s[0]);
+    case ExprShape::operand_operator: {
+        Value l = operand_value(in, s[0]);
+        Value r = operand_value(in, s[1]);
+        in.num.overflow_mode = 0;
+        Value v = s[2].kind == StepKind::binary ? binary(in.num, s[2].arg, l, r)
+                                                : relation(in.num, s[2].arg, l, r);
+        if (s[2].ends_operand) in.num.overflow_mode = 0;
+        return v;
+    }
+    case ExprShape::general:
+        break;
+    }
     Slot slots[max_depth];
     Value* st = &slots[0].v;
     run_steps(in, code, st);

@@ -38,10 +38,18 @@ struct Step {
 constexpr unsigned max_steps = 40;
 constexpr unsigned max_depth = 24;
 
+// The commonest expressions, run without the general step loop.
+enum class ExprShape : uint8_t {
+    general,
+    operand,            // one constant or variable
+    operand_operator,   // constant or variable, constant or variable, binary or relation
+};
+
 // One decoded expression (or subscript list).
 struct ExprCode {
     Step steps[max_steps];
     uint8_t count = 0;
+    ExprShape shape = ExprShape::general;
     bool transcendental = false;  // uses SQR..ATN (hook point 0xA1)
     uint16_t stack_need = 0;      // a bound on the stack bytes the evaluator would use
     TextPos end = 0;              // the character after it, before blanks are passed
@@ -62,9 +70,20 @@ bool decode_expression(Interp& in, TextPos at, ExprCode& out);
 // after it.  False for strings, missing variables or arrays, and anything unusual.
 bool decode_target(Interp& in, TextPos at, TargetCode& out);
 
-// Whether the steps may run now: no evaluator hook has a handler, no user function is being
-// evaluated, and the stack has room for all the evaluator would push.
-bool steps_may_run(const Interp& in, const ExprCode& code);
+// Whether steps needing `stack_need` bytes of evaluator stack may run now: no evaluator hook
+// has a handler (SQR..ATN's own hook counts when `transcendental`), and the stack has room for
+// all the evaluator would push.  The caller has made sure no user function is being evaluated.
+inline bool steps_may_run(const Interp& in, uint16_t stack_need, bool transcendental) {
+    const HookTable& h = in.hooks;
+    if (h[Hook::eval_entry] || h[Hook::eval_binary] || h[Hook::variable_lookup] ||
+        h[Hook::function_override] || (transcendental && h[Hook::function_transcendental]))
+        return false;
+    return in.sp >= static_cast<uint32_t>(in.string_top) + 220u + stack_need;
+}
+inline bool steps_may_run(const Interp& in, const ExprCode& code) {
+    return steps_may_run(in, code.stack_need, code.transcendental);
+}
+
 // Runs the steps: the value, as the evaluator computes it.
 Value run_expression(Interp& in, const ExprCode& code);
 // Runs a target's subscripts: the address of the value to store into.

@@ -130,11 +130,38 @@ inline uint32_t shift_sticky(uint32_t r, int d) {
 }
 
 // Word addition with the pass-through cases: a zero operand, or one too small to count.
+// A nonzero single holding a whole number below 2^24 in magnitude, as that number.
+inline bool whole_of_word(uint32_t w, int32_t& n) {
+    uint32_t e = w >> 24;
+    if (e < 129 || e > 152) return false;
+    uint32_t m = (w & 0x7FFFFF) | word_sign;
+    unsigned shift = 152 - e;
+    if (m & ((uint32_t{1} << shift) - 1)) return false;
+    auto whole = static_cast<int32_t>(m >> shift);
+    n = (w & word_sign) ? -whole : whole;
+    return true;
+}
+
+// A whole number 0 < |n| < 2^24 as a stored word: exact, nothing to round.
+inline uint32_t word_of_whole(int32_t n) {
+    bool neg = n < 0;
+    auto a = static_cast<uint32_t>(neg ? -n : n);
+    int top = 31 - std::countl_zero(a);
+    uint32_t m = a << (23 - top);
+    return (m & 0x7FFFFF) | (neg ? word_sign : 0) | (static_cast<uint32_t>(129 + top) << 24);
+}
+
 uint32_t add_words(NumEnv& env, uint32_t wa, uint32_t wb) {
     uint32_t ea = wa >> 24, eb = wb >> 24;
     if (eb == 0) return ea == 0 ? 0 : wa;
     if (ea == 0 || eb >= ea + 25) return wb;
     if (ea >= eb + 25) return wa;
+    // Counters and sums of whole numbers: the exact sum is the rounded one.
+    if (int32_t x, y; whole_of_word(wa, x) && whole_of_word(wb, y)) {
+        int32_t sum = x + y;
+        if (sum == 0) return 0;
+        if (sum > -(1 << 24) && sum < (1 << 24)) return word_of_whole(sum);
+    }
     return add_aligned(env, wa, wb);
 }
 

@@ -128,6 +128,26 @@ TEST(SingleRegister, WordRoutinesAgreeWithTheGeneralRoutines) {
     }
 }
 
+// Whole numbers take a shortcut in the word addition: every pair of a spread of them, up to
+// and past 2^24, with both signs and with fractions next to them.
+TEST(SingleRegister, WholeNumberWordsAgreeWithTheGeneralRoutines) {
+    std::vector<Value> ops;
+    NumEnv env;
+    for (double d : {1.0, 2.0, 3.0, 7.0, 255.0, 256.0, 1000.0, 32767.0, 65535.0, 99999.0,
+                     4194303.0, 8388607.0, 8388608.0, 8388609.0, 16777215.0, 16777216.0,
+                     33554430.0, 0.5, 1.5, 2.25, 1e9}) {
+        for (double sign : {1.0, -1.0}) {
+            ParseResult r = parse_number(env, reinterpret_cast<const uint8_t*>(
+                                                  std::to_string(d * sign).c_str()));
+            ops.push_back(to_single(env, r.value));
+        }
+    }
+    for (int n = -40; n <= 40; ++n) ops.push_back(fp::single_from_int(static_cast<int16_t>(n)));
+    for (const Value& a : ops)
+        for (const Value& b : ops)
+            expect_same_words(a, b);
+}
+
 TEST(SingleRegister, EveryIntegerConvertsAsTheGeneralPacker) {
     for (int n = -32768; n <= 32767; ++n) {
         auto i = static_cast<int16_t>(n);
