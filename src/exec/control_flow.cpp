@@ -1,5 +1,6 @@
 // Jumps, subroutines, loops and conditions: GOTO, GOSUB, RETURN, FOR, NEXT, WHILE, WEND, IF,
 // ELSE, ON ... GOTO/GOSUB, REM; the skip routines and the forward scans they share.
+#include "exec/decoded_statements.h"
 #include "exec/exec.h"
 #include "exec/frames.h"
 #include "exec/text_reader.h"
@@ -115,6 +116,7 @@ TextPos run_branch(Interp& in, TextPos pos) {
     uint8_t c = current_char(in, pos);
     if (is_statement_end(c)) return pos;
     if (c == 0x0E || c == 0x0D) return jump_to_line(in, pos);
+    if (TextPos next; run_decoded_statement(in, pos, c, next)) return next;
     return execute_statement(in, pos, c);
 }
 

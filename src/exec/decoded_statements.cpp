@@ -22,7 +22,7 @@
 
 namespace basic {
 
-enum class StatementKind : uint8_t { unknown, refused, assign, if_, goto_, gosub, next };
+enum class StatementKind : uint8_t { unknown, refused, assign, if_, goto_, gosub, next, rem };
 
 struct DecodedStatement {
     TextPos key = 0;
@@ -31,6 +31,7 @@ struct DecodedStatement {
     bool is_goto = false;  // IF ... GOTO
     TextPos then_pos = 0;  // IF: the THEN or GOTO token
     Addr jump = 0;         // the line address of a reference already found, else 0
+    TextPos otherwise = 0; // IF: the end of the line when no ELSE can be met, else 0
     TextPos after = 0;     // GOSUB: where RETURN goes on; NEXT: the statement end
     TargetCode target;     // assignment; NEXT: the variable
     ExprCode expr;         // assignment: the value; IF: the condition
@@ -67,6 +68,48 @@ StatementKind decode_assignment(Interp& in, TextPos pos, DecodedStatement& d) {
     return StatementKind::assign;
 }
 
+// The significant character at `p` (blanks passed) and the position after it, as the text
+// reader moves (a constant with its bytes).
+uint8_t significant(const Interp& in, TextPos& p) {
+    p = skip_blanks(in, p);
+    return in.mem[p];
+}
+TextPos after_char(const Interp& in, TextPos p) {
+    uint8_t c = in.mem[p];
+    if (!is_constant_lead(c)) return static_cast<TextPos>(p + 1);
+    unsigned length = c >= 0x11 && c <= 0x1A ? 0 : c == 0x0F ? 1 : c == 0x1D ? 4 : c == 0x1F ? 8 : 2;
+    return static_cast<TextPos>(p + 1 + length);
+}
+
+// Where a false IF whose THEN or GOTO token is at `p` ends when the rest of its line holds no
+// ELSE that belongs to it: the line's end byte.  0 when such an ELSE may be met.  Reads the
+// text as IF's skip over the statements does.
+TextPos end_without_else(const Interp& in, TextPos p) {
+    int depth = 1;
+    for (;;) {
+        uint8_t c = significant(in, p);
+        bool quoted = false;
+        while (c != 0 && (quoted || c != ':')) {
+            if (c == '"') {
+                quoted = !quoted;
+            } else if (!quoted && c == 0xFF) {
+                ++p;
+            } else if (!quoted && c == tok::if_) {
+                ++depth;
+            } else if (!quoted && c == tok::rem) {
+                while (in.mem[p] != 0) ++p;
+                return p;
+            }
+            p = after_char(in, p);
+            c = significant(in, p);
+        }
+        if (c == 0) return p;
+        p = static_cast<TextPos>(p + 1);
+        c = significant(in, p);
+        if (c == tok::else_ && --depth == 0) return 0;
+    }
+}
+
 StatementKind decode_if(Interp& in, TextPos pos, DecodedStatement& d) {
     if (overridden(in, tok::if_)) return StatementKind::refused;
     if (!decode_expression(in, static_cast<TextPos>(pos + 1), d.expr))
@@ -78,6 +121,7 @@ StatementKind decode_if(Interp& in, TextPos pos, DecodedStatement& d) {
     d.is_goto = c == tok::goto_;
     d.then_pos = p;
     d.jump = found_reference(in, skip_blanks(in, static_cast<TextPos>(p + 1)));
+    d.otherwise = end_without_else(in, p);
     return StatementKind::if_;
 }
 
@@ -110,6 +154,14 @@ StatementKind decode(Interp& in, TextPos pos, uint8_t c, DecodedStatement& d) {
     case tok::goto_:
     case tok::gosub: return decode_jump(in, pos, c, d);
     case tok::next: return decode_next(in, pos, d);
+    case tok::rem:
+        // A comment starting with a constant's lead byte is read as a constant first.
+        if (overridden(in, tok::rem) ||
+            is_constant_lead(in.mem[skip_blanks(in, static_cast<TextPos>(pos + 1))]))
+            return StatementKind::refused;
+        d.after = pos;
+        while (in.mem[d.after] != 0) ++d.after;
+        return StatementKind::rem;
     default: return StatementKind::refused;
     }
 }
@@ -169,7 +221,12 @@ bool run_decoded_statement(Interp& in, TextPos pos, uint8_t c, TextPos& next) {
         if (!steps_may_run(in, d.expr)) return false;
         in.acc = run_expression(in, d.expr);
         bool truth = is_true(in.acc);
-        next = truth && d.jump ? d.jump : if_outcome(in, d.then_pos, d.is_goto, truth);
+        if (truth && d.jump)
+            next = d.jump;
+        else if (!truth && d.otherwise)
+            next = d.otherwise;
+        else
+            next = if_outcome(in, d.then_pos, d.is_goto, truth);
         return true;
     }
     case StatementKind::goto_:
@@ -182,6 +239,9 @@ bool run_decoded_statement(Interp& in, TextPos pos, uint8_t c, TextPos& next) {
         return true;
     case StatementKind::next:
         next = next_variable(in, d.then_pos, d.target.place, d.after);
+        return true;
+    case StatementKind::rem:
+        next = d.after;
         return true;
     default:
         return false;

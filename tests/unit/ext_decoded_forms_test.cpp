@@ -72,6 +72,12 @@ TEST(DecodedForms, AgreeWithTheTextOnChosenCases) {
          "30 IF I>4 GOTO 60\n40 IF I=2 THEN GOSUB 100: PRINT \"R\";\n50 IF I<3 THEN 70\n"
          "60 PRINT I;\n70 NEXT I: END\n100 PRINT \"S\";: RETURN\n",
          "OESRO 3 E 4 O 5 E 6 "},
+        {"false conditions finding their ELSE, nested IFs, quotes and comments",
+         "10 FOR I=1 TO 4\n20 IF I>2 THEN IF I>3 THEN PRINT \"A\"; ELSE PRINT \"B\"; ELSE "
+         "PRINT \"C\";\n30 IF I=1 THEN PRINT \"X\";: PRINT \"Y\"; ELSE PRINT \"Z\";: PRINT "
+         "\"W\";\n40 IF I=2 THEN PRINT \"Q:ELSE\"; ' ELSE comment\n50 GOSUB 100: NEXT I: END\n"
+         "100 REM \"a comment: ELSE\n110 RETURN\n",
+         "CXYCZWQ:ELSEBZWAZW"},
         {"mixed types in relations",
          "10 A!=0.1: B#=0.1#: C%=1\n20 FOR I=1 TO 3: PRINT A!=B#;A!<>CSNG(B#);C%=1!;"
          "C%<1.5;0.1=A!;: NEXT\n",
