@@ -134,8 +134,14 @@ private:
         p_ = static_cast<TextPos>(p_ + 1 + (is_constant_lead(c) ? constant_length(c) : 0));
     }
 
-    Step& emit(StepKind kind, uint8_t arg = 0) {
+    // The type of the value step `i` leaves when the decoder can tell; String: not known
+    // (an integer operation may give a single).
+    ValType& known(std::size_t i) { return known_[i]; }
+    ValType last_known() { return known_[out_.count - 1]; }
+
+    Step& emit(StepKind kind, uint8_t arg = 0, ValType type = ValType::String) {
         if (out_.count == max_steps) throw Refused{};
+        known_[out_.count] = type;
         Step& s = out_.steps[out_.count++];
         s = Step{};
         s.kind = kind;
@@ -167,38 +173,54 @@ private:
                 std::size_t left = out_.count - 1;
                 level(relation_precedence);
                 fold_constant(left, out_.count - 1);
-                emit(StepKind::relation, set);
+                emit(StepKind::relation, set, ValType::Integer);
                 pop();
                 continue;
             }
             uint8_t precedence = binary_precedence[c - op::first];
             if (waiting >= precedence) return;
-            if (c == op::power || c > op::divide) emit(StepKind::prepare, c);
+            if (c == op::power || c > op::divide)
+                emit(StepKind::prepare, c, c == op::power ? ValType::Single : ValType::Integer);
             advance();
             std::size_t left = out_.count - 1;
             level(precedence);
-            if (c <= op::divide) fold_constant(left, out_.count - 1);
-            emit(StepKind::binary, c);
+            std::size_t right = out_.count - 1;
+            if (c <= op::divide) fold_constant(left, right);
+            emit(StepKind::binary, c, result_type(c, known(left), known(right)));
             pop();
         }
     }
 
-    // A mixed pair of a variable and a constant is promoted by exact widening before the
-    // operator compares or computes: the constant is stored widened once.
+    // The result type of operator `token` on operands of the known types.
+    static ValType result_type(uint8_t token, ValType l, ValType r) {
+        if (token == op::power) return ValType::Single;
+        if (token > op::power) {
+            return token == op::mod || token == op::int_divide ? ValType::String
+                                                                : ValType::Integer;
+        }
+        if (l == ValType::Double || r == ValType::Double) return ValType::Double;
+        if (l == ValType::String || r == ValType::String) return ValType::String;
+        if (l == ValType::Single || r == ValType::Single) return ValType::Single;
+        return token == op::divide ? ValType::Single : ValType::String;
+    }
+
+    // A mixed pair of a constant and an operand whose float type is known is promoted by
+    // exact widening before the operator compares or computes: the constant is stored
+    // widened once.
     void fold_constant(std::size_t left, std::size_t right) {
         Step& l = out_.steps[left];
         Step& r = out_.steps[right];
-        auto is_var = [](const Step& s) {
-            return s.kind == StepKind::variable || s.kind == StepKind::element;
-        };
-        if (l.kind == StepKind::constant && is_var(r)) widen(r.value.type, l);
-        else if (r.kind == StepKind::constant && is_var(l)) widen(l.value.type, r);
+        if (l.kind == StepKind::constant && r.kind != StepKind::constant)
+            widen(known(right), l, known(left));
+        else if (r.kind == StepKind::constant && l.kind != StepKind::constant)
+            widen(known(left), r, known(right));
     }
-    void widen(ValType t, Step& k) {
+    void widen(ValType t, Step& k, ValType& kt) {
         if (t == ValType::Single && k.value.type == ValType::Integer)
             k.value = to_single(in_.num, k.value);
         else if (t == ValType::Double && k.value.type != ValType::Double)
             k.value = to_double(k.value);
+        kt = k.value.type;
     }
 
     void operand() {
@@ -210,7 +232,10 @@ private:
         case op::minus:
             advance();
             level(unary_minus_precedence);
-            emit(StepKind::negate);
+            emit(StepKind::negate, 0,
+                 last_known() == ValType::Single || last_known() == ValType::Double
+                     ? last_known()
+                     : ValType::String);
             return;
         case op::plus:
             advance();
@@ -218,7 +243,7 @@ private:
         case tok::op_not:
             advance();
             level(not_precedence);
-            emit(StepKind::not_);
+            emit(StepKind::not_, 0, ValType::Integer);
             return;
         case '(':
             advance();
@@ -255,7 +280,7 @@ private:
             v = Value::integer(static_cast<int16_t>(word));
         }
         advance();
-        emit(StepKind::constant).value = v;
+        emit(StepKind::constant, 0, v.type).value = v;
         push();
     }
 
@@ -289,9 +314,10 @@ private:
         if (c == '(' || c == '[') return element(n);
         Addr record = find_simple_record(in_, n);
         if (record == 0) {  // a variable never assigned reads as zero and is not created
-            emit(StepKind::constant).value = convert_to(in_.num, Value::integer(0), n.type);
+            emit(StepKind::constant, 0, n.type).value =
+                convert_to(in_.num, Value::integer(0), n.type);
         } else {
-            Step& s = emit(StepKind::variable);
+            Step& s = emit(StepKind::variable, 0, n.type);
             s.place = record_value(in_, record);
             s.value.type = n.type;
         }
@@ -304,7 +330,7 @@ private:
         for (;;) {
             advance();  // the bracket or the comma
             level(0);
-            emit(StepKind::subscript);
+            emit(StepKind::subscript, 0, ValType::Integer);
             if (++count == 255) throw Refused{};
             uint8_t c = cur();
             if (c == ')' || c == ']') break;
@@ -318,7 +344,7 @@ private:
         unsigned count = subscripts();
         Addr record = find_array_record(in_, n);
         if (record == 0) throw Refused{};  // the lookup would create it
-        Step& s = emit(StepKind::element, static_cast<uint8_t>(count));
+        Step& s = emit(StepKind::element, static_cast<uint8_t>(count), n.type);
         s.place = record;
         s.value.type = n.type;
         pop(count);
@@ -333,7 +359,7 @@ private:
         expect('(');
         level(0);
         expect(')');
-        emit(StepKind::function, number);
+        emit(StepKind::function, number, function_type(number, last_known()));
         if (kind == FnClass::single) out_.transcendental = true;
     }
 
@@ -352,8 +378,19 @@ private:
         out_.stack_need = static_cast<uint16_t>(16u * out_.count + 32u);
     }
 
+    static ValType function_type(uint8_t number, ValType arg) {
+        switch (number) {
+        case 0x04: case 0x1C: return ValType::Integer;                 // SGN, CINT
+        case 0x05: case 0x1F: return arg;                              // INT, FIX
+        case 0x06: return arg == ValType::Integer ? ValType::String : arg;  // ABS
+        case 0x1E: return ValType::Double;                             // CDBL
+        default: return ValType::Single;                               // CSNG, SQR..ATN
+        }
+    }
+
     Interp& in_;
     ExprCode& out_;
+    ValType known_[max_steps] = {};
     TextPos p_ = 0;
     unsigned depth_ = 0;
 };
@@ -410,10 +447,15 @@ Value binary(NumEnv& env, uint8_t token, const Value& l, const Value& r) {
         default: return apply_operator(env, token, l, r);
         }
         if (n >= -32768 && n <= 32767) return Value::integer(static_cast<int16_t>(n));
-    } else if (token == op::plus && l.type == ValType::Single && r.type == ValType::Single) {
-        uint32_t w = single_word_add(env, single_word(l), single_word(r));
-        return Value::single_bytes(static_cast<uint8_t>(w), static_cast<uint8_t>(w >> 8),
-                                   static_cast<uint8_t>(w >> 16), static_cast<uint8_t>(w >> 24));
+    } else if (l.type == r.type && token <= op::divide) {
+        if (token == op::plus && l.type == ValType::Single) {
+            uint32_t w = single_word_add(env, single_word(l), single_word(r));
+            return Value::single_bytes(static_cast<uint8_t>(w), static_cast<uint8_t>(w >> 8),
+                                       static_cast<uint8_t>(w >> 16),
+                                       static_cast<uint8_t>(w >> 24));
+        }
+        if (l.type == ValType::Single) return single_arithmetic(env, token, l, r);
+        if (l.type == ValType::Double) return double_arithmetic(env, token, l, r);
     }
     return apply_operator(env, token, l, r);
 }

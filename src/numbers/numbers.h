@@ -137,6 +137,10 @@ int compare_numbers(NumEnv& env, const Value& l, const Value& r);
 // compare_numbers on two singles, for loops that keep their values in memory.
 uint32_t single_word_add(NumEnv& env, uint32_t a, uint32_t b);
 int single_word_compare(uint32_t a, uint32_t b);
+// + - * / (tokens 0xE9..0xEC) of two singles, or of two doubles: the routines add_numbers and
+// its companions reach for operands of one float type.
+Value single_arithmetic(NumEnv& env, uint8_t token, const Value& l, const Value& r);
+Value double_arithmetic(NumEnv& env, uint8_t token, const Value& l, const Value& r);
 // A relational operator given as its mask (> 1, = 2, < 4): the integer -1 or 0.
 Value relation_numbers(NumEnv& env, uint8_t mask, const Value& l, const Value& r);
 Value int_divide_numbers(NumEnv& env, const Value& l, const Value& r);  // "\"

@@ -158,6 +158,13 @@ Value divide_numbers(NumEnv& env, const Value& l, const Value& r) {
     return arithmetic(env, div_op, l, r);
 }
 
+Value single_arithmetic(NumEnv& env, uint8_t token, const Value& l, const Value& r) {
+    return single_ops[token - op::plus](env, l, r);
+}
+Value double_arithmetic(NumEnv& env, uint8_t token, const Value& l, const Value& r) {
+    return double_ops[token - op::plus](env, l, r);
+}
+
 int compare_numbers(NumEnv& env, const Value& l, const Value& r) {
     if (l.type == r.type) {
         switch (l.type) {
