@@ -216,6 +216,35 @@ TextPos stmt_for(Interp& in, TextPos pos) {
 TextPos stmt_next(Interp& in, TextPos pos) { return next_list(in, pos, false); }
 
 TextPos next_variable(Interp& in, TextPos at, Addr variable, TextPos after) {
+    // The loop's own frame on top, as in nearly every loop: one step without the search.
+    DataArea& mem = in.mem;
+    Addr top = in.sp;
+    if (mem[static_cast<Addr>(top + 1)] == frame_for &&
+        mem.word(static_cast<Addr>(top + 2)) == variable &&
+        mem.word(static_cast<Addr>(top + 4)) == at) {
+        auto step_sign = static_cast<int8_t>(mem[static_cast<Addr>(top + 6)]);
+        int cmp;
+        if (mem[static_cast<Addr>(top + 7)] == 0xFF) {
+            int32_t v = static_cast<int16_t>(mem.word(variable)) +
+                        static_cast<int16_t>(mem.word(static_cast<Addr>(top + 12)));
+            if (v < -32768 || v > 32767) raise_error(in, err::overflow);
+            mem.set_word(variable, static_cast<uint16_t>(v));
+            auto limit = static_cast<int16_t>(mem.word(static_cast<Addr>(top + 14)));
+            cmp = v > limit ? 1 : v == limit ? 0 : -1;
+        } else {
+            uint32_t v = single_word_add(in.num, read_single_word(mem, variable),
+                                         read_single_word(mem, static_cast<Addr>(top + 8)));
+            mem.set_word(variable, static_cast<uint16_t>(v));
+            mem.set_word(static_cast<Addr>(variable + 2), static_cast<uint16_t>(v >> 16));
+            cmp = single_word_compare(v, read_single_word(mem, static_cast<Addr>(top + 12)));
+        }
+        if (cmp != step_sign) {
+            in.current_line = mem.word(static_cast<Addr>(top + 16));
+            return mem.word(static_cast<Addr>(top + 18));
+        }
+        in.sp = static_cast<Addr>(top + for_frame_size);
+        return after;
+    }
     FrameSearch f = frame_for_next(in, variable);
     if (!f.found || in.mem.word(static_cast<Addr>(f.frame + 4)) != at)
         raise_error(in, err::next_without_for);
