@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "exec/exec.h"
 #include "exec/frames.h"
@@ -22,7 +23,9 @@
 
 namespace basic {
 
-enum class StatementKind : uint8_t { unknown, refused, assign, if_, goto_, gosub, next, rem };
+enum class StatementKind : uint8_t {
+    unknown, refused, assign, if_, goto_, gosub, next, rem, for_
+};
 
 struct DecodedStatement {
     TextPos key = 0;
@@ -35,12 +38,14 @@ struct DecodedStatement {
     TextPos after = 0;     // GOSUB: where RETURN goes on; NEXT: the statement end
     TargetCode target;     // assignment; NEXT: the variable
     ExprCode expr;         // assignment: the value; IF: the condition
+    ForCode* loop = nullptr;  // FOR: its decoded form, kept by the table
 };
 
 constexpr unsigned statement_table_size = 1024;
 
 struct DecodedStatementTable {
     DecodedStatement entries[statement_table_size];
+    std::vector<std::unique_ptr<ForCode>> loops;  // at most one per entry, reused
 };
 
 namespace {
@@ -147,13 +152,47 @@ StatementKind decode_next(Interp& in, TextPos pos, DecodedStatement& d) {
     return StatementKind::next;
 }
 
-StatementKind decode(Interp& in, TextPos pos, uint8_t c, DecodedStatement& d) {
+StatementKind decode_for(Interp& in, TextPos pos, DecodedStatement& d, DecodedStatementTable& t) {
+    if (overridden(in, tok::for_)) return StatementKind::refused;
+    if (!decode_target(in, static_cast<TextPos>(pos + 1), d.target) || d.target.subscripts != 0 ||
+        (d.target.type != ValType::Integer && d.target.type != ValType::Single))
+        return StatementKind::refused;
+    if (!d.loop) {
+        t.loops.push_back(std::make_unique<ForCode>());
+        d.loop = t.loops.back().get();
+    }
+    ForCode& f = *d.loop;
+    f = ForCode{};
+    f.place = d.target.place;
+    f.type = d.target.type;
+    TextPos p = skip_blanks(in, d.target.code.end);
+    if (in.mem[p] != tok::equal ||
+        !decode_expression(in, static_cast<TextPos>(p + 1), f.start))
+        return StatementKind::refused;
+    p = skip_blanks(in, f.start.end);
+    if (in.mem[p] != tok::to || !decode_expression(in, static_cast<TextPos>(p + 1), f.limit))
+        return StatementKind::refused;
+    p = skip_blanks(in, f.limit.end);
+    if (in.mem[p] == tok::step) {
+        if (!decode_expression(in, static_cast<TextPos>(p + 1), f.step))
+            return StatementKind::refused;
+        f.has_step = true;
+        p = skip_blanks(in, f.step.end);
+    }
+    if (!is_statement_end(in.mem[p])) return StatementKind::refused;
+    f.body = p;  // the numeric expressions hold no quote, colon or end byte outside constants
+    return StatementKind::for_;
+}
+
+StatementKind decode(Interp& in, TextPos pos, uint8_t c, DecodedStatement& d,
+                     DecodedStatementTable& t) {
     if (c >= 'A' && c <= 'Z') return decode_assignment(in, pos, d);
     switch (c) {
     case tok::if_: return decode_if(in, pos, d);
     case tok::goto_:
     case tok::gosub: return decode_jump(in, pos, c, d);
     case tok::next: return decode_next(in, pos, d);
+    case tok::for_: return decode_for(in, pos, d, t);
     case tok::rem:
         // A comment starting with a constant's lead byte is read as a constant first.
         if (overridden(in, tok::rem) ||
@@ -204,7 +243,7 @@ bool run_decoded_statement(Interp& in, TextPos pos, uint8_t c, TextPos& next) {
         d.kind = StatementKind::unknown;
         return false;
     }
-    if (d.kind == StatementKind::unknown) d.kind = decode(in, pos, c, d);
+    if (d.kind == StatementKind::unknown) d.kind = decode(in, pos, c, d, *in.expr.statements);
     switch (d.kind) {
     case StatementKind::assign: {
         if (!steps_may_run(in, std::max(d.target.code.stack_need, d.expr.stack_need),
@@ -243,6 +282,15 @@ bool run_decoded_statement(Interp& in, TextPos pos, uint8_t c, TextPos& next) {
     case StatementKind::rem:
         next = d.after;
         return true;
+    case StatementKind::for_: {
+        const ForCode& f = *d.loop;
+        uint16_t need = std::max({f.start.stack_need, f.limit.stack_need, f.step.stack_need});
+        bool transcendental =
+            f.start.transcendental || f.limit.transcendental || f.step.transcendental;
+        if (in.hooks[Hook::for_limit] || !steps_may_run(in, need, transcendental)) return false;
+        next = run_for(in, *d.loop);
+        return true;
+    }
     default:
         return false;
     }

@@ -2,9 +2,27 @@
 #pragma once
 #include <cstdint>
 
+#include "expr/compiled_expr.h"
 #include "runtime/interp.h"
 
 namespace basic {
+
+// A FOR statement of a simple integer or single variable with decoded start, limit and step.
+// The place of its matching NEXT is found by the forward scan the first time it runs and
+// kept, as the text it depends on does not change within a places generation.
+struct ForCode {
+    Addr place = 0;
+    ValType type = ValType::Single;
+    ExprCode start, limit, step;
+    bool has_step = false;
+    TextPos body = 0;       // the end of the FOR statement: where the loop's body starts
+    bool scanned = false;   // the fields below are known
+    TextPos next_pos = 0;   // the character after the matching NEXT
+    uint16_t next_line = 0; // the line holding it
+};
+
+// Runs a decoded FOR as the statement would: the frame, the first test, the jump.
+TextPos run_for(Interp& in, ForCode& code);
 
 // Runs the statement whose first character `c` is at `pos` from its decoded form, decoding
 // it when it has been started before; `next` is then where the statement ends (or jumps to).

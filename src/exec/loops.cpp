@@ -1,4 +1,5 @@
 // FOR/NEXT and WHILE/WEND, with the forward scan that matches a loop with its end.
+#include "exec/decoded_statements.h"
 #include "exec/exec.h"
 #include "exec/frames.h"
 #include "exec/text_reader.h"
@@ -211,6 +212,35 @@ TextPos stmt_for(Interp& in, TextPos pos) {
                    step, limit, body);
     in.current_line = next.line;  // errors of the first test name the NEXT's line
     return next_list(in, next.pos, true);
+}
+
+TextPos run_for(Interp& in, ForCode& f) {
+    in.acc = run_expression(in, f.start);
+    in.for_start = convert_to(in.num, in.acc, f.type);
+    FrameSearch old = search_for_frame(in, f.place);
+    if (old.found && in.mem.word(static_cast<Addr>(old.frame + 18)) == f.body)
+        in.sp = static_cast<Addr>(old.frame + for_frame_size);
+    stack_check(in, 8);
+    in.acc = run_expression(in, f.limit);
+    Value limit = convert_to(in.num, in.acc, f.type);
+    Value step = f.type == ValType::Integer ? Value::integer(1)
+                                            : convert_to(in.num, Value::integer(1), f.type);
+    if (f.has_step) {
+        in.acc = run_expression(in, f.step);
+        step = convert_to(in.num, in.acc, f.type);
+    }
+    if (!f.scanned) {
+        ScanResult next = scan_forward(in, f.body, tok::for_, tok::next, err::for_without_next);
+        f.next_pos = next.pos;
+        f.next_line = next.line;
+        f.scanned = true;
+    } else {
+        in.scan_line = f.next_line;  // as the scan leaves it
+    }
+    push_for_frame(in, f.place, f.next_pos, sign_of(in, step), f.type == ValType::Integer,
+                   step, limit, f.body);
+    in.current_line = f.next_line;
+    return next_list(in, f.next_pos, true);
 }
 
 TextPos stmt_next(Interp& in, TextPos pos) { return next_list(in, pos, false); }

@@ -78,6 +78,12 @@ TEST(DecodedForms, AgreeWithTheTextOnChosenCases) {
          "\"W\";\n40 IF I=2 THEN PRINT \"Q:ELSE\"; ' ELSE comment\n50 GOSUB 100: NEXT I: END\n"
          "100 REM \"a comment: ELSE\n110 RETURN\n",
          "CXYCZWQ:ELSEBZWAZW"},
+        {"loops: zero passes, negative steps, the integer limit, re-entry",
+         "10 ON ERROR GOTO 100\n20 FOR T=1 TO 3\n30 FOR I=T TO 2: PRINT I;: NEXT I\n"
+         "40 FOR J=5 TO 1 STEP -2: PRINT J;: NEXT\n50 FOR K%=32766 TO 32767: NEXT K%\n"
+         "60 NEXT T: PRINT K%\n70 FOR L=1 TO 2: N=N+1: IF N<5 THEN 70\n80 NEXT L: PRINT N;L: END\n"
+         "100 PRINT \"E\";ERR;: RESUME NEXT\n",
+         " 1  2  5  3  1 E 6  2  5  3  1 E 6  5  3  1 E 6  32767 \n 6  3 "},
         {"mixed types in relations",
          "10 A!=0.1: B#=0.1#: C%=1\n20 FOR I=1 TO 3: PRINT A!=B#;A!<>CSNG(B#);C%=1!;"
          "C%<1.5;0.1=A!;: NEXT\n",
