@@ -364,6 +364,9 @@ private:
     }
 
     void finish() {
+        out_.end = p_;
+        out_.stack_need = static_cast<uint16_t>(16u * out_.count + 32u);
+        fuse_operands();
         auto simple = [](const Step& st) {
             return st.kind == StepKind::constant || st.kind == StepKind::variable;
         };
@@ -371,11 +374,35 @@ private:
         out_.shape = ExprShape::general;
         if (out_.count == 1 && simple(st[0]))
             out_.shape = ExprShape::operand;
-        else if (out_.count == 3 && simple(st[0]) && simple(st[1]) &&
-                 (st[2].kind == StepKind::binary || st[2].kind == StepKind::relation))
+        else if (out_.count == 2 && simple(st[0]) &&
+                 (st[1].kind == StepKind::binary_with || st[1].kind == StepKind::relation_with))
             out_.shape = ExprShape::operand_operator;
-        out_.end = p_;
-        out_.stack_need = static_cast<uint16_t>(16u * out_.count + 32u);
+    }
+
+    // A constant or variable right before an operator is that operator's right operand: the
+    // two steps become one.
+    void fuse_operands() {
+        unsigned to = 0;
+        for (unsigned i = 0; i < out_.count; ++i) {
+            Step s = out_.steps[i];
+            bool simple = s.kind == StepKind::constant || s.kind == StepKind::variable;
+            if (simple && i + 1 < out_.count) {
+                const Step& op = out_.steps[i + 1];
+                if (op.kind == StepKind::binary || op.kind == StepKind::relation) {
+                    Step f = op;
+                    f.kind = op.kind == StepKind::binary ? StepKind::binary_with
+                                                         : StepKind::relation_with;
+                    f.constant_operand = s.kind == StepKind::constant;
+                    f.place = s.place;
+                    f.value = s.value;
+                    out_.steps[to++] = f;
+                    ++i;
+                    continue;
+                }
+            }
+            out_.steps[to++] = s;
+        }
+        out_.count = static_cast<uint8_t>(to);
     }
 
     static ValType function_type(uint8_t number, ValType arg) {
@@ -415,6 +442,11 @@ uint32_t single_word(const Value& v) {
         std::memcpy(v.b, p, 8);
     }
     return v;
+}
+
+// The right operand held by a binary_with or relation_with step.
+[[gnu::always_inline]] inline Value with_operand(const Interp& in, const Step& s) {
+    return s.constant_operand ? s.value : load(in, s.place, s.value.type);
 }
 
 // A constant or variable step's value.
@@ -523,6 +555,18 @@ unsigned run_steps(Interp& in, const ExprCode& e, Value* st) {
             --n;
             st[n - 1] = relation(env, s.arg, st[n - 1], st[n]);
             break;
+        case StepKind::binary_with: {
+            Value r = with_operand(in, s);
+            env.overflow_mode = 0;
+            st[n - 1] = binary(env, s.arg, st[n - 1], r);
+            break;
+        }
+        case StepKind::relation_with: {
+            Value r = with_operand(in, s);
+            env.overflow_mode = 0;
+            st[n - 1] = relation(env, s.arg, st[n - 1], r);
+            break;
+        }
         case StepKind::function:
             env.overflow_mode = 1;
             st[n - 1] = apply_function(env, s.arg, st[n - 1]);
@@ -567,11 +611,11 @@ Value run_expression(Interp& in, const ExprCode& code) {
         return operand_value(in, s[0]);
     case ExprShape::operand_operator: {
         Value l = operand_value(in, s[0]);
-        Value r = operand_value(in, s[1]);
+        Value r = with_operand(in, s[1]);
         in.num.overflow_mode = 0;
-        Value v = s[2].kind == StepKind::binary ? binary(in.num, s[2].arg, l, r)
-                                                : relation(in.num, s[2].arg, l, r);
-        if (s[2].ends_operand) in.num.overflow_mode = 0;
+        Value v = s[1].kind == StepKind::binary_with ? binary(in.num, s[1].arg, l, r)
+                                                     : relation(in.num, s[1].arg, l, r);
+        if (s[1].ends_operand) in.num.overflow_mode = 0;
         return v;
     }
     case ExprShape::general:

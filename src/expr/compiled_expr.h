@@ -24,6 +24,8 @@ enum class StepKind : uint8_t {
     prepare,    // the left operand of operator `arg` as the operator takes it
     binary,     // operator token `arg`
     relation,   // relation set `arg` (> 1, = 2, < 4)
+    binary_with,    // operator `arg` with the right operand in the step (a constant, or the
+    relation_with,  // variable at `place`): the operand step and the operator step in one
     function,   // core function number `arg` on the top
 };
 
@@ -31,6 +33,7 @@ struct Step {
     StepKind kind = StepKind::constant;
     uint8_t arg = 0;
     bool ends_operand = false;  // the evaluator clears the overflow-message mode after it
+    bool constant_operand = false;  // binary_with, relation_with: `value` is the operand
     Addr place = 0;
     Value value;
 };
@@ -42,7 +45,7 @@ constexpr unsigned max_depth = 24;
 enum class ExprShape : uint8_t {
     general,
     operand,            // one constant or variable
-    operand_operator,   // constant or variable, constant or variable, binary or relation
+    operand_operator,   // constant or variable, then binary_with or relation_with
 };
 
 // One decoded expression (or subscript list).
