@@ -1,6 +1,7 @@
 // The speaker made audible: a square wave that follows the tone the emulated speaker sounds
-// (Machine::timer.tone_hz), through SDL2 audio.  The device is opened the first time the
-// speaker sounds; without SDL2 or without an audio device everything stays silent.
+// (Machine::timer.tone_hz), through SDL2 audio.  The SDL2 module is loaded and the device
+// opened the first time the speaker sounds; without the module, SDL2 or an audio device
+// everything stays silent.
 #pragma once
 #include <memory>
 

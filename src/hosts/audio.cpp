@@ -1,24 +1,24 @@
-// SDL2 audio for the speaker: a watcher thread opens the device when the speaker first
-// sounds; the audio callback then renders the speaker's square wave sample by sample.
+// The speaker's sound: a watcher thread loads the SDL2 module and opens the audio device when
+// the speaker first sounds; the device's callback then renders the speaker's square wave
+// sample by sample.
 #include "hosts/audio.h"
 
 #include <atomic>
+#include <chrono>
+#include <string>
 #include <thread>
 
-#ifdef BASIC_HAVE_SDL2
-#include <SDL.h>
 #include <fcntl.h>
 #include <unistd.h>
-#endif
+
+#include "hosts/sdl_module.h"
 
 namespace basic {
-
-#ifdef BASIC_HAVE_SDL2
 
 namespace {
 
 constexpr int sample_rate = 44100;
-constexpr uint16_t buffer_samples = 512;
+constexpr int buffer_samples = 512;
 constexpr int16_t amplitude = 2500;
 // The paper cone does not follow faster than this; the queue's rests (divisor 2) lie above.
 constexpr uint32_t highest_audible_hz = 15000;
@@ -53,17 +53,16 @@ struct SpeakerAudio::Device {
     explicit Device(Machine& m) : machine(m) {}
 
     Machine& machine;
-    SDL_AudioDeviceID id = 0;
+    const SdlModule* sdl = nullptr;
+    SdlAudio* audio = nullptr;
     int rate = sample_rate;
     uint32_t phase = 0;     // half periods accumulated, in units of 1/rate
     bool high = false;
     std::jthread watcher;
 
     // Fills the buffer with the square wave of the tone now sounding.
-    static void render(void* self, Uint8* stream, int bytes) {
+    static void render(void* self, int16_t* out, int samples) {
         auto* d = static_cast<Device*>(self);
-        auto* out = reinterpret_cast<int16_t*>(stream);
-        int samples = bytes / static_cast<int>(sizeof(int16_t));
         for (int i = 0; i < samples; ++i) {
             uint32_t hz = d->machine.timer.tone_hz.load(std::memory_order_relaxed);
             if (hz == 0 || hz > highest_audible_hz) {
@@ -80,25 +79,11 @@ struct SpeakerAudio::Device {
         }
     }
 
-    bool open() {
+    void open() {
         QuietStandardError quiet;
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-        SDL_AudioSpec want{};
-        want.freq = sample_rate;
-        want.format = AUDIO_S16SYS;
-        want.channels = 1;
-        want.samples = buffer_samples;
-        want.callback = render;
-        want.userdata = this;
-        SDL_AudioSpec got{};
-        id = SDL_OpenAudioDevice(nullptr, 0, &want, &got, 0);
-        if (id == 0) {
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
-            return false;
-        }
-        rate = got.freq > 0 ? got.freq : sample_rate;
-        SDL_PauseAudioDevice(id, 0);
-        return true;
+        std::string error;
+        sdl = load_sdl_module(error);
+        if (sdl) audio = sdl->audio_open(sample_rate, buffer_samples, render, this, &rate);
     }
 
     // Waits for the first tone, then opens the device once; a failure leaves the run silent.
@@ -120,19 +105,7 @@ SpeakerAudio::SpeakerAudio(Machine& machine) : device_(std::make_unique<Device>(
 SpeakerAudio::~SpeakerAudio() {
     device_->watcher.request_stop();
     if (device_->watcher.joinable()) device_->watcher.join();
-    if (device_->id != 0) {
-        SDL_CloseAudioDevice(device_->id);
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    }
+    if (device_->audio) device_->sdl->audio_close(device_->audio);
 }
-
-#else
-
-struct SpeakerAudio::Device {};
-
-SpeakerAudio::SpeakerAudio(Machine&) {}
-SpeakerAudio::~SpeakerAudio() = default;
-
-#endif
 
 } // namespace basic
