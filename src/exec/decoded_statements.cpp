@@ -81,9 +81,7 @@ uint8_t significant(const Interp& in, TextPos& p) {
 }
 TextPos after_char(const Interp& in, TextPos p) {
     uint8_t c = in.mem[p];
-    if (!is_constant_lead(c)) return static_cast<TextPos>(p + 1);
-    unsigned length = c >= 0x11 && c <= 0x1A ? 0 : c == 0x0F ? 1 : c == 0x1D ? 4 : c == 0x1F ? 8 : 2;
-    return static_cast<TextPos>(p + 1 + length);
+    return static_cast<TextPos>(p + 1 + (is_constant_lead(c) ? constant_length(c) : 0));
 }
 
 // Where a false IF whose THEN or GOTO token is at `p` ends when the rest of its line holds no

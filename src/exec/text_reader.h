@@ -18,6 +18,15 @@ inline bool is_constant_lead(uint8_t c) {
            c == 0x1F;
 }
 
+// The bytes that follow a constant's lead byte in the text.
+inline unsigned constant_length(uint8_t lead) {
+    if (lead >= 0x11 && lead <= 0x1A) return 0;
+    if (lead == 0x0F) return 1;
+    if (lead == 0x1D) return 4;
+    if (lead == 0x1F) return 8;
+    return 2;
+}
+
 // The rest of the reader, for a byte at `pos` that is a blank or a control code: passes over
 // blanks, TABs and line feeds, steps through the constant marks and returns the character.
 uint8_t settle_char(Interp& in, TextPos& pos);

@@ -34,15 +34,6 @@ bool is_letter(uint8_t c) { return c >= 'A' && c <= 'Z'; }
 bool is_name_char(uint8_t c) { return is_letter(c) || (c >= '0' && c <= '9') || c == '.'; }
 bool is_relational(uint8_t c) { return c >= tok::greater && c <= tok::less; }
 
-// Bytes after a constant's lead byte.
-unsigned constant_length(uint8_t lead) {
-    if (lead >= 0x11 && lead <= 0x1A) return 0;
-    if (lead == 0x0F) return 1;
-    if (lead == 0x1D) return 4;
-    if (lead == 0x1F) return 8;
-    return 2;
-}
-
 // Functions whose whole work is the numeric core on one parenthesised argument.
 enum class FnClass : uint8_t { none, numeric, single };
 
