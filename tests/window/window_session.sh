@@ -28,6 +28,21 @@ cat > text.bas <<'BAS'
 BAS
 printf '10 GOTO 10\n' > forever.bas
 
+# A copy of the executable without the SDL2 module beside it starts without SDL2, runs
+# programs as ever, and its window refuses with the reason and the status of a host that
+# cannot start.
+mkdir alone && cp "$basic" alone/basic
+printf '10 PRINT 6*7\n20 SYSTEM\n' > answer.bas
+if command -v readelf > /dev/null && readelf -d alone/basic | grep -qi 'NEEDED.*SDL'; then
+    echo "FAIL: the executable needs SDL2 to start"; exit 1
+fi
+[ "$(alone/basic answer.bas < /dev/null)" = " 42 " ] || {
+    echo "FAIL: the copy without the module does not run a program"; exit 1; }
+SDL_VIDEODRIVER=offscreen alone/basic --window text.bas > /dev/null 2> alone.err
+status=$?
+[ $status -eq 2 ] || { echo "FAIL: a window without the module ended with status $status"; exit 1; }
+grep -q "окно" alone.err || { echo "FAIL: a window without the module says: $(cat alone.err)"; exit 1; }
+
 driver=""
 for d in offscreen dummy; do
     SDL_VIDEODRIVER=$d timeout 20 "$basic" --window text.bas > /dev/null 2> probe.err
