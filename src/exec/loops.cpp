@@ -105,7 +105,7 @@ int8_t sign_of(Interp& in, const Value& v) {
 
 // One step of a loop: the new value (start value on the first test), stored; true when the
 // loop is finished.
-bool loop_step(Interp& in, Addr frame, bool first) {
+[[gnu::always_inline]] inline bool loop_step(Interp& in, Addr frame, bool first) {
     DataArea& mem = in.mem;
     Addr var = mem.word(static_cast<Addr>(frame + 2));
     int8_t step_sign = static_cast<int8_t>(mem[static_cast<Addr>(frame + 6)]);
@@ -132,6 +132,23 @@ bool loop_step(Interp& in, Addr frame, bool first) {
     return cmp == step_sign;
 }
 
+// One step of the loop a NEXT names (`variable`, 0 for none; the name at `at`): true when
+// the loop goes on, with `body` where it goes on; false when it is finished and its frame gone.
+[[gnu::always_inline]] inline bool next_step(Interp& in, TextPos at, Addr variable, bool first,
+                                             TextPos& body) {
+    FrameSearch f = frame_for_next(in, variable);
+    if (!f.found || in.mem.word(static_cast<Addr>(f.frame + 4)) != at)
+        raise_error(in, err::next_without_for);
+    in.sp = f.frame;
+    if (!loop_step(in, f.frame, first)) {
+        in.current_line = in.mem.word(static_cast<Addr>(f.frame + 16));
+        body = in.mem.word(static_cast<Addr>(f.frame + 18));
+        return true;
+    }
+    in.sp = static_cast<Addr>(f.frame + for_frame_size);
+    return false;
+}
+
 // Runs a NEXT list from the character in hand (a variable or the statement end).
 TextPos next_list(Interp& in, TextPos pos, bool first) {
     for (;;) {
@@ -139,15 +156,7 @@ TextPos next_list(Interp& in, TextPos pos, bool first) {
         uint8_t c = current_char(in, pos);
         Addr variable = 0;
         if (!is_statement_end(c)) variable = find_variable(in, pos).value;
-        FrameSearch f = frame_for_next(in, variable);
-        if (!f.found || in.mem.word(static_cast<Addr>(f.frame + 4)) != at)
-            raise_error(in, err::next_without_for);
-        in.sp = f.frame;
-        if (!loop_step(in, f.frame, first)) {
-            in.current_line = in.mem.word(static_cast<Addr>(f.frame + 16));
-            return in.mem.word(static_cast<Addr>(f.frame + 18));
-        }
-        in.sp = static_cast<Addr>(f.frame + for_frame_size);
+        if (TextPos body; next_step(in, at, variable, first, body)) return body;
         first = false;
         if (current_char(in, pos) != ',') return pos;
         next_char(in, pos);
@@ -246,45 +255,8 @@ TextPos run_for(Interp& in, ForCode& f) {
 TextPos stmt_next(Interp& in, TextPos pos) { return next_list(in, pos, false); }
 
 TextPos next_variable(Interp& in, TextPos at, Addr variable, TextPos after) {
-    // The loop's own frame on top, as in nearly every loop: one step without the search.
-    DataArea& mem = in.mem;
-    Addr top = in.sp;
-    if (mem[static_cast<Addr>(top + 1)] == frame_for &&
-        mem.word(static_cast<Addr>(top + 2)) == variable &&
-        mem.word(static_cast<Addr>(top + 4)) == at) {
-        auto step_sign = static_cast<int8_t>(mem[static_cast<Addr>(top + 6)]);
-        int cmp;
-        if (mem[static_cast<Addr>(top + 7)] == 0xFF) {
-            int32_t v = static_cast<int16_t>(mem.word(variable)) +
-                        static_cast<int16_t>(mem.word(static_cast<Addr>(top + 12)));
-            if (v < -32768 || v > 32767) raise_error(in, err::overflow);
-            mem.set_word(variable, static_cast<uint16_t>(v));
-            auto limit = static_cast<int16_t>(mem.word(static_cast<Addr>(top + 14)));
-            cmp = v > limit ? 1 : v == limit ? 0 : -1;
-        } else {
-            uint32_t v = single_word_add(in.num, read_single_word(mem, variable),
-                                         read_single_word(mem, static_cast<Addr>(top + 8)));
-            mem.set_word(variable, static_cast<uint16_t>(v));
-            mem.set_word(static_cast<Addr>(variable + 2), static_cast<uint16_t>(v >> 16));
-            cmp = single_word_compare(v, read_single_word(mem, static_cast<Addr>(top + 12)));
-        }
-        if (cmp != step_sign) {
-            in.current_line = mem.word(static_cast<Addr>(top + 16));
-            return mem.word(static_cast<Addr>(top + 18));
-        }
-        in.sp = static_cast<Addr>(top + for_frame_size);
-        return after;
-    }
-    FrameSearch f = frame_for_next(in, variable);
-    if (!f.found || in.mem.word(static_cast<Addr>(f.frame + 4)) != at)
-        raise_error(in, err::next_without_for);
-    in.sp = f.frame;
-    if (!loop_step(in, f.frame, false)) {
-        in.current_line = in.mem.word(static_cast<Addr>(f.frame + 16));
-        return in.mem.word(static_cast<Addr>(f.frame + 18));
-    }
-    in.sp = static_cast<Addr>(f.frame + for_frame_size);
-    return after;
+    TextPos body;
+    return next_step(in, at, variable, false, body) ? body : after;
 }
 
 TextPos stmt_while(Interp& in, TextPos pos) {
