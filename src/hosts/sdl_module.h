@@ -23,12 +23,12 @@ struct SdlAudio;   // an open audio device, owned by the module
 // What the window reports, translated out of SDL's events.
 struct SdlWindowEvent {
     enum Kind : uint8_t {
-        other,         // nothing the host acts on
-        quit,          // the session is asked to end
-        window_close,  // the window's close button
-        window_change, // shown, moved, resized, exposed: draw again
-        key_down,      // `usb_code` and the modifiers say which key
-        text_input,    // `text` holds the characters the layout typed (UTF-8)
+        other,          // nothing the host acts on
+        quit,           // the session is asked to end
+        window_close,   // the window's close button
+        window_change,  // shown, moved, resized, exposed: draw again
+        key_down,       // `usb_code` and the modifiers say which key
+        text_input,     // `text` holds the characters the layout typed (UTF-8)
     } kind;
     int usb_code;  // the physical key (SDL's scancodes are the USB usage codes)
     // The modifiers held with the key, or now for text input.  Alt is the left one only.

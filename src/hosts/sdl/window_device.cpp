@@ -98,7 +98,9 @@ int video_start(const char** driver, char* error, size_t error_size) {
     return 0;
 }
 
-void video_stop() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+void video_stop() {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
 
 int desktop_size(int* width, int* height) {
     SDL_DisplayMode dm;
@@ -156,6 +158,8 @@ void window_present(SdlWindow* w, const uint32_t* pixels, int width, int height,
     SDL_RenderPresent(w->renderer);
 }
 
-void window_hide(SdlWindow* w) { SDL_HideWindow(w->window); }
+void window_hide(SdlWindow* w) {
+    SDL_HideWindow(w->window);
+}
 
 }  // namespace basic::sdl
