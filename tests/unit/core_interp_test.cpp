@@ -17,6 +17,23 @@ TEST(Interp, DataAreaLivesInTheMachinesDataSegment) {
     EXPECT_EQ(peek(in, layout::crunch_colon), ':');
 }
 
+// Words are low byte first and wrap inside the segment: the word at 0xFFFF ends at offset 0,
+// and the byte after the segment is left alone.
+TEST(Interp, DataAreaWordsWrapAroundTheSegment) {
+    Machine m;
+    Interp in(m);
+    in.mem.set_word(0x1233, 0xBEEF);
+    EXPECT_EQ(peek(in, 0x1233), 0xEF);
+    EXPECT_EQ(peek(in, 0x1234), 0xBE);
+    EXPECT_EQ(in.mem.word(0x1233), 0xBEEF);
+    mem_write(m, linear(data_segment + 0x1000, 0), 0x77);
+    in.mem.set_word(0xFFFF, 0x1234);
+    EXPECT_EQ(peek(in, 0xFFFF), 0x34);
+    EXPECT_EQ(peek(in, 0x0000), 0x12);
+    EXPECT_EQ(mem_read(m, linear(data_segment + 0x1000, 0)), 0x77);
+    EXPECT_EQ(in.mem.word(0xFFFF), 0x1234);
+}
+
 // Writes `bytes` at 0x2000 followed by a zero and returns the position before them.
 TextPos put_text(Interp& in, std::initializer_list<uint8_t> bytes) {
     TextPos p = 0x2000;
