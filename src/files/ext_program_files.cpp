@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "exec/exec.h"
+#include "expr/expr.h"
 #include "files/ext_disk.h"
 #include "files/program_files.h"
 #include "platform/machine.h"
@@ -174,6 +175,7 @@ HookResult bload_file(Interp& in, HookCall& call) {
         uint8_t b = 7 + i < bytes.size() ? static_cast<uint8_t>(bytes[7 + i]) : 0x1A;
         mem_write(in.machine, linear(segment, static_cast<uint16_t>(offset + i)), b);
     }
+    forget_variable_places(in);  // the image may have rewritten records or program text
     return HookResult::Complete;
 }
 
