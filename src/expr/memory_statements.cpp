@@ -43,8 +43,13 @@ TextPos fn_inp(Interp& in, TextPos pos) {
 
 TextPos stmt_poke(Interp& in, TextPos pos) {
     AddressAndByte a = address_and_byte(in, pos);
-    mem_write(in.machine, segment_address(in, a.address), a.byte);
-    forget_variable_places(in);  // it may have rewritten a record or the program text
+    uint32_t at = segment_address(in, a.address);
+    mem_write(in.machine, at, a.byte);
+    // A byte of the interpreter's own area, the program text or a variable record may have
+    // changed what a name or a decoded statement stands for; video memory and the rest not.
+    uint32_t data = linear(data_segment, 0);
+    uint32_t physical = at & 0xFFFFF;
+    if (physical >= data && physical < data + in.arrays_end) forget_variable_places(in);
     return pos;
 }
 

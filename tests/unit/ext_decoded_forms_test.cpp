@@ -47,6 +47,10 @@ TEST(DecodedForms, AgreeWithTheTextOnChosenCases) {
          "50 NEXT T\n60 END\n100 FOR P=0 TO 65000: IF PEEK(P)=65 AND PEEK(P+1)=231 AND "
          "PEEK(P+2)=22 THEN POKE P+2,25: RETURN\n110 NEXT P: RETURN\n",
          " 5  5  8  8 "},
+        {"values poked into a variable and bytes poked elsewhere",
+         "10 A=0: FOR I=1 TO 4: PRINT A;: POKE VARPTR(A)+3,129+I: DEF SEG=&HB800: POKE 0,65: "
+         "DEF SEG: NEXT\n",
+         " 0  2  4  8 "},
         {"a subscript out of range on a later pass",
          "10 ON ERROR GOTO 100\n20 DIM M(3)\n30 FOR I=1 TO 5: M(I)=I*2: X=M(I)+1: PRINT X;: "
          "NEXT\n40 END\n100 PRINT \"E\";ERR;ERL;: RESUME NEXT\n",
