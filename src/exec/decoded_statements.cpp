@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <vector>
 
 #include "exec/exec.h"
 #include "exec/frames.h"
@@ -19,6 +18,7 @@
 #include "expr/eval.h"
 #include "expr/variables.h"
 #include "runtime/memory.h"
+#include "runtime/zeroed_table.h"
 #include "text/tokens.h"
 
 namespace basic {
@@ -38,14 +38,13 @@ struct DecodedStatement {
     TextPos after = 0;     // GOSUB: where RETURN goes on; NEXT: the statement end
     TargetCode target;     // assignment; NEXT: the variable
     ExprCode expr;         // assignment: the value; IF: the condition
-    ForCode* loop = nullptr;  // FOR: its decoded form, kept by the table
+    ForCode loop;          // FOR: its decoded form
 };
 
 constexpr unsigned statement_table_size = 1024;
 
 struct DecodedStatementTable {
     DecodedStatement entries[statement_table_size];
-    std::vector<std::unique_ptr<ForCode>> loops;  // at most one per entry, reused
 };
 
 namespace {
@@ -150,16 +149,12 @@ StatementKind decode_next(Interp& in, TextPos pos, DecodedStatement& d) {
     return StatementKind::next;
 }
 
-StatementKind decode_for(Interp& in, TextPos pos, DecodedStatement& d, DecodedStatementTable& t) {
+StatementKind decode_for(Interp& in, TextPos pos, DecodedStatement& d) {
     if (overridden(in, tok::for_)) return StatementKind::refused;
     if (!decode_target(in, static_cast<TextPos>(pos + 1), d.target) || d.target.subscripts != 0 ||
         (d.target.type != ValType::Integer && d.target.type != ValType::Single))
         return StatementKind::refused;
-    if (!d.loop) {
-        t.loops.push_back(std::make_unique<ForCode>());
-        d.loop = t.loops.back().get();
-    }
-    ForCode& f = *d.loop;
+    ForCode& f = d.loop;
     f = ForCode{};
     f.place = d.target.place;
     f.type = d.target.type;
@@ -182,15 +177,14 @@ StatementKind decode_for(Interp& in, TextPos pos, DecodedStatement& d, DecodedSt
     return StatementKind::for_;
 }
 
-StatementKind decode(Interp& in, TextPos pos, uint8_t c, DecodedStatement& d,
-                     DecodedStatementTable& t) {
+StatementKind decode(Interp& in, TextPos pos, uint8_t c, DecodedStatement& d) {
     if (c >= 'A' && c <= 'Z') return decode_assignment(in, pos, d);
     switch (c) {
     case tok::if_: return decode_if(in, pos, d);
     case tok::goto_:
     case tok::gosub: return decode_jump(in, pos, c, d);
     case tok::next: return decode_next(in, pos, d);
-    case tok::for_: return decode_for(in, pos, d, t);
+    case tok::for_: return decode_for(in, pos, d);
     case tok::rem:
         // A comment starting with a constant's lead byte is read as a constant first.
         if (overridden(in, tok::rem) ||
@@ -231,7 +225,7 @@ bool run_decoded_statement(Interp& in, TextPos pos, uint8_t c, TextPos& next) {
     if (pos < in.program_start || pos >= in.variables_start || in.expr.fn_depth != 0 ||
         !in.expr.decoding)
         return false;
-    if (!in.expr.statements) in.expr.statements = std::make_shared<DecodedStatementTable>();
+    if (!in.expr.statements) in.expr.statements = make_zeroed_table<DecodedStatementTable>();
     DecodedStatement& d =
         in.expr.statements->entries[(pos ^ (pos >> 10)) % statement_table_size];
     uint32_t generation = in.expr.places_generation;
@@ -241,7 +235,7 @@ bool run_decoded_statement(Interp& in, TextPos pos, uint8_t c, TextPos& next) {
         d.kind = StatementKind::unknown;
         return false;
     }
-    if (d.kind == StatementKind::unknown) d.kind = decode(in, pos, c, d, *in.expr.statements);
+    if (d.kind == StatementKind::unknown) d.kind = decode(in, pos, c, d);
     switch (d.kind) {
     case StatementKind::assign: {
         if (!steps_may_run(in, std::max(d.target.code.stack_need, d.expr.stack_need),
@@ -281,12 +275,12 @@ bool run_decoded_statement(Interp& in, TextPos pos, uint8_t c, TextPos& next) {
         next = d.after;
         return true;
     case StatementKind::for_: {
-        const ForCode& f = *d.loop;
+        const ForCode& f = d.loop;
         uint16_t need = std::max({f.start.stack_need, f.limit.stack_need, f.step.stack_need});
         bool transcendental =
             f.start.transcendental || f.limit.transcendental || f.step.transcendental;
         if (in.hooks[Hook::for_limit] || !steps_may_run(in, need, transcendental)) return false;
-        next = run_for(in, *d.loop);
+        next = run_for(in, d.loop);
         return true;
     }
     default:

@@ -6,10 +6,11 @@
 #include <cstring>
 #include <memory>
 
+#include "exec/text_reader.h"
 #include "expr/eval.h"
 #include "expr/eval_parts.h"
 #include "expr/variables.h"
-#include "exec/text_reader.h"
+#include "runtime/zeroed_table.h"
 
 namespace basic {
 
@@ -636,7 +637,7 @@ bool eval_compiled(Interp& in, TextPos& pos) {
     if (at < in.program_start || at >= in.variables_start || in.expr.fn_depth != 0 ||
         !in.expr.decoding)
         return false;
-    if (!in.expr.compiled) in.expr.compiled = std::make_shared<CompiledExprTable>();
+    if (!in.expr.compiled) in.expr.compiled = make_zeroed_table<CompiledExprTable>();
     CompiledExpr& e = in.expr.compiled->entries[(at ^ (at >> 10)) % table_size];
     uint32_t generation = in.expr.places_generation;
     if (e.key != key || e.generation != generation) {  // first meeting: the text is read
