@@ -13,6 +13,7 @@
 
 #include "exec/exec.h"
 #include "exec/frames.h"
+#include "exec/statement_table.h"
 #include "exec/text_reader.h"
 #include "expr/compiled_expr.h"
 #include "expr/eval.h"
@@ -54,8 +55,11 @@ TextPos skip_blanks(const Interp& in, TextPos p) {
     return p;
 }
 
+// Whether the statement table runs another routine than the core's for `token`: the decoded
+// form does what the core's routine does.
 bool overridden(const Interp& in, uint8_t token) {
-    return in.overrides.statement[token - first_statement_token] != nullptr;
+    StatementFn fn = in.overrides.statement[token - first_statement_token];
+    return fn != nullptr && fn != core_statements[token - first_statement_token];
 }
 
 // The line address of a reference at `p` that has been used already (0x0D), else 0.
