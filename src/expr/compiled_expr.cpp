@@ -378,6 +378,20 @@ private:
         for (unsigned i = 0; i < out_.count; ++i) {
             Step s = out_.steps[i];
             bool simple = s.kind == StepKind::constant || s.kind == StepKind::variable;
+            if (simple && i + 2 < out_.count && out_.steps[i + 1].kind == StepKind::subscript &&
+                out_.steps[i + 2].kind == StepKind::element && out_.steps[i + 2].arg == 1) {
+                const Step& e = out_.steps[i + 2];
+                Step f = e;
+                f.kind = StepKind::element_with;
+                f.arg = static_cast<uint8_t>(e.value.type);
+                f.constant_operand = s.kind == StepKind::constant;
+                f.record = e.place;
+                f.place = s.place;
+                f.value = s.value;
+                out_.steps[to++] = f;
+                i += 2;
+                continue;
+            }
             if (simple && i + 1 < out_.count) {
                 const Step& op = out_.steps[i + 1];
                 if (op.kind == StepKind::binary || op.kind == StepKind::relation) {
@@ -498,6 +512,14 @@ Addr element_address(Interp& in, Addr record, uint8_t count, ValType type,
     return static_cast<Addr>(array_elements(in, record) + index * type_size(type));
 }
 
+// A value as a subscript: the CINT rule, the checks, less the array base.
+Value subscript_of(Interp& in, const Value& v) {
+    int16_t n = cint(v);
+    if (n < 0) raise_error(in, err::illegal_function_call);
+    if (n < in.expr.option_base) raise_error(in, err::subscript_out_of_range);
+    return Value::integer(static_cast<int16_t>(n - in.expr.option_base));
+}
+
 // A value slot left unset until written: the steps write every slot before reading it.
 union Slot {
     Slot() {}
@@ -523,11 +545,15 @@ unsigned run_steps(Interp& in, const ExprCode& e, Value* st) {
                          s.value.type);
             ++n;
             break;
-        case StepKind::subscript: {
-            int16_t v = cint(st[n - 1]);
-            if (v < 0) raise_error(in, err::illegal_function_call);
-            if (v < in.expr.option_base) raise_error(in, err::subscript_out_of_range);
-            st[n - 1] = Value::integer(static_cast<int16_t>(v - in.expr.option_base));
+        case StepKind::subscript:
+            st[n - 1] = subscript_of(in, st[n - 1]);
+            break;
+        case StepKind::element_with: {
+            Value sub = with_operand(in, s);
+            env.overflow_mode = 0;
+            sub = subscript_of(in, sub);
+            auto type = static_cast<ValType>(s.arg);
+            st[n++] = load(in, element_address(in, s.record, 1, type, &sub), type);
             break;
         }
         case StepKind::negate:
@@ -621,6 +647,14 @@ Value run_expression(Interp& in, const ExprCode& code) {
 
 Addr run_target(Interp& in, const TargetCode& t) {
     if (t.subscripts == 0) return t.place;
+    const Step* s = t.code.steps;
+    if (t.subscripts == 1 && t.code.count == 2 &&
+        (s[0].kind == StepKind::constant || s[0].kind == StepKind::variable)) {
+        Value sub = operand_value(in, s[0]);  // one subscript, a constant or a variable
+        in.num.overflow_mode = 0;
+        sub = subscript_of(in, sub);
+        return element_address(in, t.place, 1, t.type, &sub);
+    }
     Slot slots[max_depth];
     Value* st = &slots[0].v;
     run_steps(in, t.code, st);

@@ -26,6 +26,8 @@ enum class StepKind : uint8_t {
     relation,   // relation set `arg` (> 1, = 2, < 4)
     binary_with,    // operator `arg` with the right operand in the step (a constant, or the
     relation_with,  // variable at `place`): the operand step and the operator step in one
+    element_with,   // the element of type `arg` of the one-dimensional array at `record`,
+                    // its subscript the operand in the step
     function,   // core function number `arg` on the top
 };
 
@@ -35,6 +37,7 @@ struct Step {
     bool ends_operand = false;  // the evaluator clears the overflow-message mode after it
     bool constant_operand = false;  // binary_with, relation_with: `value` is the operand
     Addr place = 0;
+    Addr record = 0;  // element_with
     Value value;
 };
 
