@@ -256,12 +256,18 @@ bool run_decoded_statement(Interp& in, TextPos pos, uint8_t c, TextPos& next) {
         if (!steps_may_run(in, d.expr)) return false;
         in.acc = run_expression(in, d.expr);
         bool truth = is_true(in.acc);
-        if (truth && d.jump)
+        if (truth && d.jump) {
             next = d.jump;
-        else if (!truth && d.otherwise)
+        } else if (!truth && d.otherwise) {
             next = d.otherwise;
-        else
-            next = if_outcome(in, d.then_pos, d.is_goto, truth);
+        } else {
+            TextPos then_pos = d.then_pos;
+            next = if_outcome(in, then_pos, d.is_goto, truth);
+            // A line reference used for the first time has just become a line address.  (The
+            // statement after THEN may have taken this entry over.)
+            if (truth && d.key == pos && d.kind == StatementKind::if_)
+                d.jump = found_reference(in, skip_blanks(in, static_cast<TextPos>(then_pos + 1)));
+        }
         return true;
     }
     case StatementKind::goto_:
