@@ -66,6 +66,12 @@ TEST(DecodedForms, AgreeWithTheTextOnChosenCases) {
          "10 ON ERROR GOTO 100\n20 FOR I=-1 TO 1: PRINT SQR(I);LOG(I);: NEXT\n30 END\n"
          "100 PRINT \"E\";ERR;: RESUME NEXT\n",
          "E 5 "},
+        {"single subscripts: whole, halves, quarters and the range's ends",
+         "10 DIM M(40): FOR I=0 TO 40: M(I)=I: NEXT: ON ERROR GOTO 100\n"
+         "20 FOR T=1 TO 2: FOR X=-1 TO 40.75 STEP .25: PRINT M(X);: NEXT X: "
+         "X=32767: PRINT M(X);: X=-32768!: PRINT M(X);: X=32767.5: PRINT M(X);: NEXT T: END\n"
+         "100 PRINT \"E\";ERR;: RESUME NEXT\n",
+         " 0  0  1  1  1  1  2  2  2  2  3 "},
         {"arrays of two dimensions and option base",
          "10 OPTION BASE 1: DIM N%(3,4), D#(2)\n20 FOR I=1 TO 3: FOR J=1 TO 4: "
          "N%(I,J)=I*10+J: NEXT J,I\n30 FOR K=1 TO 2: FOR I=1 TO 3: PRINT N%(I,4)-N%(I,1);: "
