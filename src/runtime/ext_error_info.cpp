@@ -40,9 +40,6 @@ TextPos fn_erdev(Interp& in, TextPos pos) {
     return pos;
 }
 
-// A new statement starts without a failed call of its own.
-void clear_statement_os_error(Interp& in) { in.os_error.this_statement = false; }
-
 // At an error's stack cut-back: whether the failing statement had a failed call.
 void keep_os_error_for_error(Interp& in) {
     in.os_error.error_statement = in.os_error.this_statement;

@@ -43,7 +43,7 @@ HookResult not_core_statement(Interp& in, HookCall& call) {
 // Before every statement: a pending event trap may divert to its handler line.
 HookResult statement_start(Interp& in, HookCall& call) {
     clear_statement_os_error(in);
-    call.pos = dispatch_events(in, call.pos);
+    if (in.mem[layout::pending_events] != 0) call.pos = dispatch_events(in, call.pos);
     return HookResult::Continue;
 }
 

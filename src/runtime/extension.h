@@ -19,7 +19,8 @@ void install_double_functions(Interp& in);
 // a failed operating-system call they read.
 TextPos fn_exterr(Interp& in, TextPos pos);
 TextPos fn_erdev(Interp& in, TextPos pos);
-void clear_statement_os_error(Interp& in);
+// A new statement starts without a failed call of its own.
+inline void clear_statement_os_error(Interp& in) { in.os_error.this_statement = false; }
 void keep_os_error_for_error(Interp& in);
 
 // DATE$, TIME$ and TIMER as values, and DATE$ = / TIME$ = as statements.
