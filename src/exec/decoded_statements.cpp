@@ -29,8 +29,7 @@ enum class StatementKind : uint8_t {
 };
 
 struct DecodedStatement {
-    TextPos key = 0;
-    uint32_t generation = 0;
+    uint64_t key = 0;  // the places generation above the text position: 0 is never one
     StatementKind kind = StatementKind::unknown;
     bool is_goto = false;  // IF ... GOTO
     TextPos then_pos = 0;  // IF: the THEN or GOTO token
@@ -232,10 +231,9 @@ bool run_decoded_statement(Interp& in, TextPos pos, uint8_t c, TextPos& next) {
     if (!in.expr.statements) in.expr.statements = make_zeroed_table<DecodedStatementTable>();
     DecodedStatement& d =
         in.expr.statements->entries[(pos ^ (pos >> 10)) % statement_table_size];
-    uint32_t generation = in.expr.places_generation;
-    if (d.key != pos || d.generation != generation) {  // first start here: read the text
-        d.key = pos;
-        d.generation = generation;
+    uint64_t key = uint64_t{in.expr.places_generation} << 16 | pos;
+    if (d.key != key) {  // first start here in this generation: read the text
+        d.key = key;
         d.kind = StatementKind::unknown;
         return false;
     }
@@ -265,7 +263,7 @@ bool run_decoded_statement(Interp& in, TextPos pos, uint8_t c, TextPos& next) {
             next = if_outcome(in, then_pos, d.is_goto, truth);
             // A line reference used for the first time has just become a line address.  (The
             // statement after THEN may have taken this entry over.)
-            if (truth && d.key == pos && d.kind == StatementKind::if_)
+            if (truth && d.key == key && d.kind == StatementKind::if_)
                 d.jump = found_reference(in, skip_blanks(in, static_cast<TextPos>(then_pos + 1)));
         }
         return true;

@@ -19,8 +19,9 @@ constexpr unsigned table_size = 1024;
 enum class EntryState : uint8_t { seen, decoded, refused };
 
 struct CompiledExpr {
-    uint32_t key = 0;         // text position, bit 16 for a start on the repeat mark
-    uint32_t generation = 0;  // of the variable places it was made in
+    // The places generation it was made in above bit 17, bit 16 for a start on the repeat
+    // mark, the text position below: 0 is never one.
+    uint64_t key = 0;
     EntryState state = EntryState::seen;
     ExprCode code;
 };
@@ -685,20 +686,19 @@ Addr run_target(Interp& in, const TargetCode& t) {
 
 bool eval_compiled(Interp& in, TextPos& pos) {
     TextPos at = pos;
-    uint32_t key = pos;
+    uint64_t key = pos;
     if (pos == layout::repeat_mark) {  // the expression starts with the constant in hand
         at = static_cast<TextPos>(in.after_const - 1 - constant_length(in.const_marker));
-        key = at | 0x10000u;
+        key = at | 0x10000u;  // the register holds the first constant
     }
     if (at < in.program_start || at >= in.variables_start || in.expr.fn_depth != 0 ||
         !in.expr.decoding)
         return false;
     if (!in.expr.compiled) in.expr.compiled = make_zeroed_table<CompiledExprTable>();
     CompiledExpr& e = in.expr.compiled->entries[(at ^ (at >> 10)) % table_size];
-    uint32_t generation = in.expr.places_generation;
-    if (e.key != key || e.generation != generation) {  // first meeting: the text is read
+    key |= uint64_t{in.expr.places_generation} << 17;
+    if (e.key != key) {  // first meeting in this generation: the text is read
         e.key = key;
-        e.generation = generation;
         e.state = EntryState::seen;
         return false;
     }
