@@ -38,13 +38,13 @@ struct DecodedStatement {
     TextPos after = 0;     // GOSUB: where RETURN goes on; NEXT: the statement end
     TargetCode target;     // assignment; NEXT: the variable
     ExprCode expr;         // assignment: the value; IF: the condition
-    ForCode loop;          // FOR: its decoded form
 };
 
 constexpr unsigned statement_table_size = 1024;
 
 struct DecodedStatementTable {
     DecodedStatement entries[statement_table_size];
+    ForCode loops[statement_table_size];  // FOR: the decoded form of the entry of that index
 };
 
 namespace {
@@ -152,12 +152,11 @@ StatementKind decode_next(Interp& in, TextPos pos, DecodedStatement& d) {
     return StatementKind::next;
 }
 
-StatementKind decode_for(Interp& in, TextPos pos, DecodedStatement& d) {
+StatementKind decode_for(Interp& in, TextPos pos, DecodedStatement& d, ForCode& f) {
     if (overridden(in, tok::for_)) return StatementKind::refused;
     if (!decode_target(in, static_cast<TextPos>(pos + 1), d.target) || d.target.subscripts != 0 ||
         (d.target.type != ValType::Integer && d.target.type != ValType::Single))
         return StatementKind::refused;
-    ForCode& f = d.loop;
     f = ForCode{};
     f.place = d.target.place;
     f.type = d.target.type;
@@ -180,14 +179,14 @@ StatementKind decode_for(Interp& in, TextPos pos, DecodedStatement& d) {
     return StatementKind::for_;
 }
 
-StatementKind decode(Interp& in, TextPos pos, uint8_t c, DecodedStatement& d) {
+StatementKind decode(Interp& in, TextPos pos, uint8_t c, DecodedStatement& d, ForCode& loop) {
     if (c >= 'A' && c <= 'Z') return decode_assignment(in, pos, d);
     switch (c) {
     case tok::if_: return decode_if(in, pos, d);
     case tok::goto_:
     case tok::gosub: return decode_jump(in, pos, c, d);
     case tok::next: return decode_next(in, pos, d);
-    case tok::for_: return decode_for(in, pos, d);
+    case tok::for_: return decode_for(in, pos, d, loop);
     case tok::rem:
         // A comment starting with a constant's lead byte is read as a constant first.
         if (overridden(in, tok::rem) ||
@@ -229,15 +228,16 @@ bool run_decoded_statement(Interp& in, TextPos pos, uint8_t c, TextPos& next) {
         !in.expr.decoding)
         return false;
     if (!in.expr.statements) in.expr.statements = make_zeroed_table<DecodedStatementTable>();
-    DecodedStatement& d =
-        in.expr.statements->entries[(pos ^ (pos >> 10)) % statement_table_size];
+    unsigned index = (pos ^ (pos >> 10)) % statement_table_size;
+    DecodedStatement& d = in.expr.statements->entries[index];
     uint64_t key = uint64_t{in.expr.places_generation} << 16 | pos;
     if (d.key != key) {  // first start here in this generation: read the text
         d.key = key;
         d.kind = StatementKind::unknown;
         return false;
     }
-    if (d.kind == StatementKind::unknown) d.kind = decode(in, pos, c, d);
+    if (d.kind == StatementKind::unknown)
+        d.kind = decode(in, pos, c, d, in.expr.statements->loops[index]);
     switch (d.kind) {
     case StatementKind::assign: {
         if (!steps_may_run(in, std::max(d.target.code.stack_need, d.expr.stack_need),
@@ -283,12 +283,12 @@ bool run_decoded_statement(Interp& in, TextPos pos, uint8_t c, TextPos& next) {
         next = d.after;
         return true;
     case StatementKind::for_: {
-        const ForCode& f = d.loop;
+        ForCode& f = in.expr.statements->loops[index];
         uint16_t need = std::max({f.start.stack_need, f.limit.stack_need, f.step.stack_need});
         bool transcendental =
             f.start.transcendental || f.limit.transcendental || f.step.transcendental;
         if (in.hooks[Hook::for_limit] || !steps_may_run(in, need, transcendental)) return false;
-        next = run_for(in, d.loop);
+        next = run_for(in, f);
         return true;
     }
     default:

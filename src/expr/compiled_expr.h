@@ -52,13 +52,13 @@ enum class ExprShape : uint8_t {
 };
 
 // One decoded expression (or subscript list).
-struct ExprCode {
-    Step steps[max_steps];
+struct ExprCode {  // what every run reads first, next to the first steps
     uint8_t count = 0;
     ExprShape shape = ExprShape::general;
     bool transcendental = false;  // uses SQR..ATN (hook point 0xA1)
     uint16_t stack_need = 0;      // a bound on the stack bytes the evaluator would use
     TextPos end = 0;              // the character after it, before blanks are passed
+    Step steps[max_steps];
 };
 
 // An assignment's target: a simple variable, or an array element with its subscripts.
