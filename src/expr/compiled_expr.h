@@ -7,6 +7,11 @@
 // the steps gives the same value, the same messages and the same errors in the same order as
 // reading the text again, and leaves the text position where the evaluator would leave it.
 // Only the bookkeeping beside the data area changes: nothing the program can see.
+//
+// The evaluator's hook points are honoured by not running the steps while a handler is
+// attached to them (see steps_may_run); the hook for tokens without an operand rule concerns
+// only tokens the decoder refuses (the extension's 0xFD and 0xFE keywords), and the one for
+// SQR..ATN only expressions that use them.
 #pragma once
 #include <cstdint>
 
