@@ -144,6 +144,11 @@ StatementKind decode_jump(Interp& in, TextPos pos, uint8_t token, DecodedStateme
 StatementKind decode_next(Interp& in, TextPos pos, DecodedStatement& d) {
     if (overridden(in, tok::next)) return StatementKind::refused;
     TextPos name = skip_blanks(in, static_cast<TextPos>(pos + 1));
+    if (is_statement_end(in.mem[name])) {  // NEXT alone: the innermost loop
+        d.then_pos = d.after = name;
+        d.target.place = 0;
+        return StatementKind::next;
+    }
     if (!decode_target(in, name, d.target) || d.target.subscripts != 0)
         return StatementKind::refused;
     d.then_pos = name;

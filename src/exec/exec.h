@@ -78,8 +78,8 @@ TextPos stmt_wend(Interp& in, TextPos pos);
 TextPos stmt_if(Interp& in, TextPos pos);
 // The part of IF after its condition: `pos` on the THEN or GOTO token, `truth` the outcome.
 TextPos if_outcome(Interp& in, TextPos pos, bool is_goto, bool truth);
-// NEXT of one variable, whose value is at `variable`, the name at `at` and nothing after it
-// but the statement end at `after`: the run loop's decoded NEXT.
+// NEXT of one variable, whose value is at `variable` (0 for a NEXT without one), the name at
+// `at` and nothing after it but the statement end at `after`: the run loop's decoded NEXT.
 TextPos next_variable(Interp& in, TextPos at, Addr variable, TextPos after);
 TextPos stmt_else(Interp& in, TextPos pos);
 TextPos stmt_on(Interp& in, TextPos pos);
