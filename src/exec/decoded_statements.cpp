@@ -1,5 +1,6 @@
 // Statements of the program text in decoded form: numeric assignments, IF with a numeric
-// condition, GOTO and GOSUB to a line already found, and NEXT of one variable.
+// condition, GOTO and GOSUB to a line already found, FOR and NEXT of one simple variable (or
+// NEXT alone), and REM.
 //
 // Like the decoded expressions, a statement is decoded the second time the run loop starts it
 // within one generation of the variable places, and running the decoded form does what
