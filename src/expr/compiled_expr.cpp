@@ -365,14 +365,11 @@ private:
         };
         const Step* st = out_.steps;
         out_.shape = ExprShape::general;
-        if (out_.count == 1 && simple(st[0])) {
+        if (out_.count == 1 && simple(st[0]))
             out_.shape = ExprShape::operand;
-        } else if (simple(st[0])) {
-            out_.shape = ExprShape::chain;
-            for (unsigned i = 1; i < out_.count; ++i)
-                if (st[i].kind != StepKind::binary_with && st[i].kind != StepKind::relation_with)
-                    out_.shape = ExprShape::general;
-        }
+        else if (out_.count == 2 && simple(st[0]) &&
+                 (st[1].kind == StepKind::binary_with || st[1].kind == StepKind::relation_with))
+            out_.shape = ExprShape::operand_operator;
     }
 
     // A constant or variable right before an operator is that operator's right operand: the
@@ -653,15 +650,13 @@ Value run_expression(Interp& in, const ExprCode& code) {
     case ExprShape::operand:
         in.num.overflow_mode = 0;
         return operand_value(in, s[0]);
-    case ExprShape::chain: {  // one value in hand, each operator applied to it in turn
-        Value v = operand_value(in, s[0]);
-        for (unsigned i = 1; i < code.count; ++i) {
-            Value r = with_operand(in, s[i]);
-            in.num.overflow_mode = 0;
-            v = s[i].kind == StepKind::binary_with ? binary(in.num, s[i].arg, v, r)
-                                                   : relation(in.num, s[i].arg, v, r);
-            if (s[i].ends_operand) in.num.overflow_mode = 0;
-        }
+    case ExprShape::operand_operator: {
+        Value l = operand_value(in, s[0]);
+        Value r = with_operand(in, s[1]);
+        in.num.overflow_mode = 0;
+        Value v = s[1].kind == StepKind::binary_with ? binary(in.num, s[1].arg, l, r)
+                                                     : relation(in.num, s[1].arg, l, r);
+        if (s[1].ends_operand) in.num.overflow_mode = 0;
         return v;
     }
     case ExprShape::general:

@@ -53,7 +53,7 @@ constexpr unsigned max_depth = 24;
 enum class ExprShape : uint8_t {
     general,
     operand,            // one constant or variable
-    chain,              // constant or variable, then only binary_with and relation_with
+    operand_operator,   // constant or variable, then binary_with or relation_with
 };
 
 // One decoded expression (or subscript list).
