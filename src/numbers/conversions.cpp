@@ -2,6 +2,7 @@
 // exact widening, the rounding narrowing, the CINT rule and the whole-number functions
 // INT, FIX, SGN, ABS and unary minus.
 #include "numbers/float_core.h"
+#include "numbers/float_words.h"
 #include "numbers/numbers.h"
 
 namespace basic {
@@ -54,6 +55,22 @@ namespace fp {
 Value general_single_from_int(int16_t n) {
     return integer_to(n, Prec::Single);
 }
+
+Value general_floor(const Value& v) {
+    require_number(v);
+    if (v.type == ValType::Integer) return v;
+    return floor_float(v, prec_of(v));
+}
+
+int32_t general_float_to_int24(const Value& v) {
+    require_number(v);
+    if (v.type == ValType::Integer) return v.int_value();
+    Value s = Value::single_bytes(v.b[4], v.b[5], v.b[6], v.b[7]);
+    Value f = floor_float(s, Prec::Single);
+    Unpacked u = unpack(f);
+    int32_t whole = static_cast<int32_t>(magnitude_floor(u, Prec::Single) & 0xFFFFFF);
+    return u.neg ? -whole : whole;
+}
 }  // namespace fp
 
 int sign_of(const Value& v) {
@@ -82,7 +99,7 @@ Value to_single(NumEnv& env, const Value& v) {
 
 Value to_double(const Value& v) {
     require_number(v);
-    if (v.type == ValType::Integer) return integer_to(v.int_value(), Prec::Double);
+    if (v.type == ValType::Integer) return double_of_word(double_word_of_int(v.int_value()));
     Value d = v;
     if (v.type == ValType::Single) {
         d.b[0] = d.b[1] = d.b[2] = d.b[3] = 0;
@@ -123,21 +140,18 @@ Value convert_to(NumEnv& env, const Value& v, ValType target) {
 }
 
 Value single_from_unsigned(uint16_t n) {
-    return from_whole(QuietEnv{}, n, false, Prec::Single);
+    return single_of_word(single_word_of_whole(n, false));
 }
 
 Value single_from_signed_byte(int8_t n) {
-    return integer_to(n, Prec::Single);
+    return single_from_int(n);
 }
 
+// Only the single view of a double takes part.
 int32_t float_to_int24(const Value& v) {
     require_number(v);
     if (v.type == ValType::Integer) return v.int_value();
-    Value s = Value::single_bytes(v.b[4], v.b[5], v.b[6], v.b[7]);
-    Value f = floor_float(s, Prec::Single);
-    Unpacked u = unpack(f);
-    int32_t whole = static_cast<int32_t>(magnitude_floor(u, Prec::Single) & 0xFFFFFF);
-    return u.neg ? -whole : whole;
+    return int24_of_single_word(word_of_single(v));
 }
 
 uint16_t to_unsigned16(NumEnv& env, const Value& v) {
@@ -152,8 +166,14 @@ uint16_t to_unsigned16(NumEnv& env, const Value& v) {
 
 Value num_int(const Value& v) {
     require_number(v);
-    if (v.type == ValType::Integer) return v;
-    return floor_float(v, prec_of(v));
+    switch (v.type) {
+    case ValType::Single:
+        return single_of_word(floor_single_word(word_of_single(v)));
+    case ValType::Double:
+        return double_of_word(floor_double_word(word_of_double(v)));
+    default:
+        return v;
+    }
 }
 
 Value num_fix(const Value& v) {

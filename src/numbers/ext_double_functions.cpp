@@ -2,6 +2,7 @@
 // argument reductions and approximations, every step in the core's double arithmetic.  The
 // extension's function and operator dispatch handlers call these for double arguments.
 #include "numbers/float_core.h"
+#include "numbers/float_words.h"
 #include "numbers/numbers.h"
 
 namespace basic {
@@ -90,12 +91,13 @@ Value d_int(int32_t n) {
     return from_whole(quiet, static_cast<uint64_t>(n < 0 ? -int64_t{n} : n), n < 0, Prec::Double);
 }
 
-// Horner's rule over a table, highest power first.
+// Horner's rule over a table, highest power first, on stored words.
 template <size_t N> Value horner(NumEnv& env, const uint8_t (&table)[N][8], const Value& u) {
-    Value r = d(table[0]);
+    uint64_t x = word_of_double(u);
+    uint64_t r = word_of_double(d(table[0]));
     for (size_t k = 1; k < N; ++k)
-        r = double_add(env, double_mul(env, r, u), d(table[k]));
-    return r;
+        r = add_double_words(env, mul_double_words(env, r, x), word_of_double(d(table[k])));
+    return double_of_word(r);
 }
 
 // x + x g P(g) with g = x^2: the odd series whose first term is kept exact.

@@ -1,5 +1,6 @@
-// Add, subtract, multiply, divide and compare of singles and doubles on their stored bytes:
-// alignment with a sticky bit, the truncated single product, restoring division.
+// Add, subtract, multiply, divide and compare of singles and doubles through the unpacked
+// form: alignment with a sticky bit, the truncated single product, restoring division.  The
+// word routines of float_words.h take the same steps faster; these stay as their reference.
 #include <utility>
 
 #include "numbers/float_core.h"
@@ -110,17 +111,17 @@ int general_single_compare(const Value& a, const Value& b) {
     return compare_float(a, b, 4);
 }
 
-Value double_add(NumEnv& env, const Value& a, const Value& b) {
+Value general_double_add(NumEnv& env, const Value& a, const Value& b) {
     return add_float(env, a, b, Prec::Double);
 }
 
-Value double_sub(NumEnv& env, const Value& a, const Value& b) {
+Value general_double_sub(NumEnv& env, const Value& a, const Value& b) {
     return add_float(env, a, flip_sign(b), Prec::Double);
 }
 
 // The full 64 x 64-bit product; anything non-zero below its upper eight bytes sets the
 // sticky bit of the rounding byte.
-Value double_mul(NumEnv& env, const Value& a, const Value& b) {
+Value general_double_mul(NumEnv& env, const Value& a, const Value& b) {
     if (is_zero(a) || is_zero(b)) return zero_of(Prec::Double);
     Unpacked x = unpack(a), y = unpack(b);
     Unpacked r{0, x.exp + y.exp - 129, x.neg != y.neg};
@@ -139,7 +140,7 @@ Value double_mul(NumEnv& env, const Value& a, const Value& b) {
 }
 
 // 64 quotient bits by restoring division; the remainder is dropped.
-Value double_div(NumEnv& env, const Value& a, const Value& b) {
+Value general_double_div(NumEnv& env, const Value& a, const Value& b) {
     if (is_zero(b)) return division_by_zero(env, Prec::Double, !is_zero(a) && a.negative_float());
     if (is_zero(a)) return zero_of(Prec::Double);
     Unpacked x = unpack(a), y = unpack(b);
@@ -156,7 +157,7 @@ Value double_div(NumEnv& env, const Value& a, const Value& b) {
     return round_pack(env, r, Prec::Double);
 }
 
-int double_compare(const Value& a, const Value& b) {
+int general_double_compare(const Value& a, const Value& b) {
     return compare_float(a, b, 0);
 }
 

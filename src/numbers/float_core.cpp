@@ -1,6 +1,8 @@
 // Unpacking, normalisation, rounding and packing of singles and doubles, and the overflow and
-// division-by-zero rules: every float result of the core leaves through round_pack.
+// division-by-zero rules.  The word routines (float_words.h) give the results round_pack
+// gives, without the trip through the unpacked form.
 #include "numbers/float_core.h"
+#include "numbers/float_words.h"
 
 #include <bit>
 
@@ -113,6 +115,10 @@ Value normalise_pack(NumEnv& env, Unpacked u, Prec p) {
 }
 
 Value double_to_single(NumEnv& env, const Value& d) {
+    return single_of_word(single_word_of_double_word(env, word_of_double(d)));
+}
+
+Value general_double_to_single(NumEnv& env, const Value& d) {
     if (d.b[7] == 0) return zero_of(Prec::Single);
     Unpacked u = unpack_single_view(d);
     uint64_t mant = u.m >> 40;

@@ -56,6 +56,8 @@ Value normalise_pack(NumEnv& env, Unpacked u, Prec p);
 
 // The double rounded to single: half away from zero, carry into the exponent, overflow rule.
 Value double_to_single(NumEnv& env, const Value& d);
+// The same through the unpacked form, kept as the reference of the word routine.
+Value general_double_to_single(NumEnv& env, const Value& d);
 
 // Shifts `r` (a 64-bit register whose low byte is the extension) right by `d` places; bit 5
 // of the low byte is sticky: it ends up set if any 1 passed below it, and it stands for
@@ -70,8 +72,9 @@ uint64_t magnitude_floor(const Unpacked& u, Prec p);
 // A value from a whole number: magnitude `n` (< 2^56), sign, exact for the type's width.
 Value from_whole(NumEnv& env, uint64_t n, bool neg, Prec p);
 
-// Single and double primitives used by the other routines of the core.  The single ones work
-// on the four stored bytes in a 32-bit register (single_arith.cpp).
+// Single and double primitives used by the other routines of the core.  They work on the
+// stored bytes held in one register (float_words.h): 32 bits for a single, 64 for a double;
+// the operands of the double routines are doubles.
 Value single_add(NumEnv& env, const Value& a, const Value& b);
 Value single_sub(NumEnv& env, const Value& a, const Value& b);
 Value single_mul(NumEnv& env, const Value& a, const Value& b);
@@ -91,6 +94,15 @@ Value double_sub(NumEnv& env, const Value& a, const Value& b);
 Value double_mul(NumEnv& env, const Value& a, const Value& b);
 Value double_div(NumEnv& env, const Value& a, const Value& b);
 int double_compare(const Value& a, const Value& b);
+// The double operations through the unpacked form: the reference of the register routines.
+Value general_double_add(NumEnv& env, const Value& a, const Value& b);
+Value general_double_sub(NumEnv& env, const Value& a, const Value& b);
+Value general_double_mul(NumEnv& env, const Value& a, const Value& b);
+Value general_double_div(NumEnv& env, const Value& a, const Value& b);
+int general_double_compare(const Value& a, const Value& b);
+// INT and float_to_int24 through the unpacked form and the shared packer (conversions.cpp).
+Value general_floor(const Value& v);
+int32_t general_float_to_int24(const Value& v);
 
 // Small constructors for constants written as stored bytes.
 inline Value sng(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3) {

@@ -1,5 +1,5 @@
 // x ^ y in single precision: binary powers for whole exponents, EXP and LOG otherwise.
-#include "numbers/float_core.h"
+#include "numbers/float_words.h"
 #include "numbers/numbers.h"
 
 namespace basic {
@@ -8,51 +8,65 @@ using namespace fp;
 
 namespace {
 
-// Repeated squaring; a negative base gets its sign from the odd factors by itself.
-Value binary_power(NumEnv& env, Value x, int32_t n) {
-    Value r = single_one();
+constexpr uint32_t one = 0x81000000;
+constexpr uint32_t power_limit = single_word_of_whole(32768, false);
+
+// Repeated squaring from 1; a negative base gets its sign from the odd factors by itself.
+// The first factor is taken as it is: 1 times any nonzero single or clean zero is that value
+// exactly, with no message.
+uint32_t binary_power(NumEnv& env, uint32_t x, int32_t n) {
+    uint32_t r = one;
+    bool first = true;
     for (;;) {
-        if (n & 1) r = single_mul(env, r, x);
+        if (n & 1) {
+            r = first ? x : mul_single_words(env, r, x);
+            first = false;
+        }
         n >>= 1;
         if (n == 0) return r;
-        x = single_mul(env, x, x);
+        x = mul_single_words(env, x, x);
     }
 }
 
-bool is_whole(const Value& v) {
-    return single_compare(num_int(v), v) == 0;
+// INT(v) = v: a zero or a value without fraction bits; below 1 in magnitude never.
+bool is_whole(uint32_t v) {
+    uint32_t e = v >> 24;
+    if (e == 0 || e >= single_bias_int) return true;
+    if (e <= 0x80) return false;
+    return (v & ((uint32_t{1} << (single_bias_int - e)) - 1)) == 0;
 }
 
-Value power_of_positive_exponent(NumEnv& env, const Value& x, const Value& y) {
-    bool whole = is_whole(y);
-    if (whole && single_compare(y, single_from_unsigned(32768)) < 0)
-        return binary_power(env, x, float_to_int24(y));
-    Value r = num_exp(env, single_mul(env, y, num_log(env, num_abs(x))));
-    if (x.negative_float() && (float_to_int24(y) & 1)) r = flip_sign(r);
+uint32_t power_of_positive_exponent(NumEnv& env, uint32_t x, uint32_t y) {
+    if (is_whole(y) && compare_single_words(y, power_limit) < 0)
+        return binary_power(env, x, int24_of_single_word(y));
+    uint32_t log_x = log_single_word(env, x & ~single_sign);
+    uint32_t r = exp_single_word(env, mul_single_words(env, y, log_x));
+    if ((x & single_sign) && (int24_of_single_word(y) & 1)) r = flip_single_word(r);
     return r;
 }
 
-Value power_single(NumEnv& env, const Value& x, const Value& y) {
-    if (is_zero(y)) return single_one();
-    if (is_zero(x)) {
-        if (y.negative_float()) return division_by_zero(env, Prec::Single, false);
-        return zero_of(Prec::Single);
+uint32_t power_single(NumEnv& env, uint32_t x, uint32_t y) {
+    if ((y >> 24) == 0) return one;
+    if ((x >> 24) == 0) {
+        if (y & single_sign) return word_of_single(division_by_zero(env, Prec::Single, false));
+        return 0;
     }
-    Value ay = num_abs(y);
-    if (x.negative_float() && (ay.b[7] >= 0x99 || !is_whole(ay)))
+    uint32_t ay = y & ~single_sign;
+    if ((x & single_sign) && ((ay >> 24) >= 0x99 || !is_whole(ay)))
         raise_error(err::illegal_function_call);
-    Value r = power_of_positive_exponent(env, x, ay);
-    return y.negative_float() ? single_div(env, single_one(), r) : r;
+    uint32_t r = power_of_positive_exponent(env, x, ay);
+    return (y & single_sign) ? div_single_words(env, one, r) : r;
 }
 
 }  // namespace
 
 Value power_numbers(NumEnv& env, const Value& x, const Value& y) {
-    Value sx = to_single(env, x), sy = to_single(env, y);
+    uint32_t sx = word_of_single(to_single(env, x));
+    uint32_t sy = word_of_single(to_single(env, y));
     env.overflow_mode = 1;
-    Value r = power_single(env, sx, sy);
+    uint32_t r = power_single(env, sx, sy);
     env.overflow_mode = 0;
-    return r;
+    return single_of_word(r);
 }
 
 }  // namespace basic

@@ -34,12 +34,7 @@ std::vector<Value> edge_operands() {
 
 // A repeatable stream of operand pairs with exponents close together, where alignment,
 // carries, cancellation and rounding all happen.
-struct PairStream {
-    uint64_t state = 0x9E3779B97F4A7C15u;
-    uint32_t next() {
-        state = state * 6364136223846793005u + 1442695040888963407u;
-        return static_cast<uint32_t>(state >> 32);
-    }
+struct PairStream : TestRandom {
     Value value(uint8_t exponent) {
         uint32_t r = next();
         if ((r & 0xF00) == 0) r &= 0xFFFF00FF;  // more trailing zero bits: exact halves
@@ -48,21 +43,15 @@ struct PairStream {
     }
 };
 
-struct Outcome {
-    std::string bytes;
-    std::vector<int> messages;
-    bool operator==(const Outcome&) const = default;
-};
-
 template <class Op>
 Outcome run(Op op, const Value& a, const Value& b) {
-    MessageLog log;
-    Value r = op(log.env, a, b);
-    return {hex(r) + (r.type == ValType::Single ? "" : " (not single)"), log.codes};
+    return outcome_of([&](NumEnv& env) { return op(env, a, b); });
 }
 
 void expect_same(const Value& a, const Value& b) {
-    auto fast_sub = [](NumEnv& e, const Value& x, const Value& y) { return fp::single_sub(e, x, y); };
+    auto fast_sub = [](NumEnv& e, const Value& x, const Value& y) {
+        return fp::single_sub(e, x, y);
+    };
     auto general_sub = [](NumEnv& e, const Value& x, const Value& y) {
         return fp::general_single_add(e, x, flip_sign(y));
     };
@@ -129,8 +118,9 @@ TEST(SingleRegister, WordRoutinesAgreeWithTheGeneralRoutines) {
 }
 
 // Whole numbers take a shortcut in the word addition: every pair of a spread of them, up to
-// and past 2^24, with both signs and with fractions next to them.
-TEST(SingleRegister, WholeNumberWordsAgreeWithTheGeneralRoutines) {
+// and past 2^24, with both signs and with fractions next to them, through the word routines
+// and the four operations.
+TEST(SingleRegister, WholeNumbersAgreeWithTheGeneralRoutines) {
     std::vector<Value> ops;
     NumEnv env;
     for (double d : {1.0, 2.0, 3.0, 7.0, 255.0, 256.0, 1000.0, 32767.0, 65535.0, 99999.0,
@@ -143,9 +133,49 @@ TEST(SingleRegister, WholeNumberWordsAgreeWithTheGeneralRoutines) {
         }
     }
     for (int n = -40; n <= 40; ++n) ops.push_back(fp::single_from_int(static_cast<int16_t>(n)));
-    for (const Value& a : ops)
-        for (const Value& b : ops)
+    for (const Value& a : ops) {
+        for (const Value& b : ops) {
             expect_same_words(a, b);
+            expect_same(a, b);
+        }
+    }
+}
+
+// Products just below a power of two and quotients of nearly equal mantissas: their rounding
+// carries into the next exponent, which at the top of the range meets the overflow rule.
+// Half of the exponent pairs put the product at the top of the range, half at the bottom,
+// where the zero rule applies.
+TEST(SingleRegister, RoundingIntoTheNextExponentAgreesWithTheGeneralRoutines) {
+    TestRandom s;
+    int carried = 0;
+    auto mantissa_value = [](uint32_t m, uint32_t e, bool neg) {
+        return sgl(static_cast<uint8_t>(m), static_cast<uint8_t>(m >> 8),
+                   static_cast<uint8_t>(((m >> 16) & 0x7F) | (neg ? 0x80 : 0)),
+                   static_cast<uint8_t>(e));
+    };
+    for (int i = 0; i < 40000; ++i) {
+        uint32_t ma = 0x800000 | (s.next() & 0x7FFFFF);
+        // The largest mantissa whose product with ma stays below 2^48 or 2^47, less a little.
+        uint64_t limit = (i & 1) ? (uint64_t{1} << 48) - 1 : (uint64_t{1} << 47) - 1;
+        uint64_t mb = limit / ma - (s.next() % 3);
+        if (mb < 0x800000 || mb > 0xFFFFFF) continue;
+        uint32_t ea = 1 + s.next() % 255;
+        uint32_t sum_target = (i & 2) ? 128 + s.next() % 4 : 380 + s.next() % 6;
+        uint32_t eb = sum_target > ea ? sum_target - ea : 1;
+        if (eb > 255) eb = 255;
+        bool na = s.next() & 1, nb = s.next() & 1;
+        Value a = mantissa_value(ma, ea, na), b = mantissa_value(static_cast<uint32_t>(mb), eb, nb);
+        expect_same(a, b);
+        // The quotient of two mantissas one apart, just below 1 or just above.
+        Value c = mantissa_value(ma - 1, ea, na), d = mantissa_value(ma, eb, nb);
+        expect_same(c, d);
+        NumEnv env;
+        Value p = fp::general_single_mul(env, a, b);
+        // A product of these mantissas comes out a power of two only by the carry.
+        carried += p.b[7] != 0 && (p.b[6] & 0x7F) == 0 && p.b[5] == 0 && p.b[4] == 0;
+        if (HasFailure()) return;
+    }
+    EXPECT_GT(carried, 1000);
 }
 
 TEST(SingleRegister, EveryIntegerConvertsAsTheGeneralPacker) {

@@ -3,6 +3,7 @@
 #pragma once
 #include <cmath>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,50 @@ inline std::string hex(const Value& v) {
 inline Value sgl(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3) {
     return Value::single_bytes(b0, b1, b2, b3);
 }
+// A double from its eight stored bytes as one number, low byte first (exponent in bits 63..56).
+inline Value dbl_word(uint64_t w) {
+    uint8_t b[8];
+    for (int i = 0; i < 8; ++i)
+        b[i] = static_cast<uint8_t>(w >> (8 * i));
+    return Value::double_bytes(b);
+}
+
+// What one computation gave: the result's bytes and type, or the BASIC error it raised, and
+// every message it printed.
+struct Outcome {
+    std::string result;
+    std::vector<int> messages;
+    bool operator==(const Outcome&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& os, const Outcome& o) {
+    os << o.result << " messages";
+    for (int m : o.messages)
+        os << ' ' << m;
+    return os;
+}
+
+template <class F>
+Outcome outcome_of(F&& f) {
+    MessageLog log;
+    try {
+        Value r = f(log.env);
+        return {hex(r) + " type " + std::to_string(static_cast<int>(r.type)), log.codes};
+    } catch (const BasicError& e) {
+        return {"error " + std::to_string(e.code), log.codes};
+    }
+}
+
+// A repeatable stream of random bits: the upper halves of a 64-bit linear congruential
+// generator.
+struct TestRandom {
+    uint64_t state = 0x9E3779B97F4A7C15u;
+    uint32_t next() {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        return static_cast<uint32_t>(state >> 32);
+    }
+    uint64_t next64() { return (uint64_t{next()} << 32) | next(); }
+};
 
 // A number as the parser reads it (default mode, as in program text).
 inline Value num(const char* text) {
