@@ -117,9 +117,9 @@ TEST(SingleRegister, WordRoutinesAgreeWithTheGeneralRoutines) {
     }
 }
 
-// Whole numbers take a shortcut in the word addition: every pair of a spread of them, up to
-// and past 2^24, with both signs and with fractions next to them, through the word routines
-// and the four operations.
+// Whole numbers, the values of counters and sums: every pair of a spread of them, up to and
+// past 2^24, with both signs and with fractions next to them, through the word routines and
+// the four operations.
 TEST(SingleRegister, WholeNumbersAgreeWithTheGeneralRoutines) {
     std::vector<Value> ops;
     NumEnv env;
