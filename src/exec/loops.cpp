@@ -79,10 +79,6 @@ ScanResult scan_forward(Interp& in, TextPos pos, uint8_t open, uint8_t close, ui
 
 void write_value(Interp& in, Addr at, const Value& v) { v.store_bytes(&in.mem[at]); }
 
-// The four stored bytes of a single as one word, low byte first.
-uint32_t read_single_word(const DataArea& mem, Addr at) {
-    return uint32_t{mem.word(at)} | uint32_t{mem.word(static_cast<Addr>(at + 2))} << 16;
-}
 
 // The FOR frame a NEXT of `variable` (0: none named) closes.  The innermost loop's frame is
 // nearly always on top, where the search would stop at once; only otherwise does it walk.
@@ -123,11 +119,10 @@ int8_t sign_of(Interp& in, const Value& v) {
         uint32_t v = first ? uint32_t{in.for_start.b[4]} | uint32_t{in.for_start.b[5]} << 8 |
                                  uint32_t{in.for_start.b[6]} << 16 |
                                  uint32_t{in.for_start.b[7]} << 24
-                           : single_word_add(in.num, read_single_word(mem, var),
-                                             read_single_word(mem, static_cast<Addr>(frame + 8)));
-        mem.set_word(var, static_cast<uint16_t>(v));
-        mem.set_word(static_cast<Addr>(var + 2), static_cast<uint16_t>(v >> 16));
-        cmp = single_word_compare(v, read_single_word(mem, static_cast<Addr>(frame + 12)));
+                           : single_word_add(in.num, mem.dword(var),
+                                             mem.dword(static_cast<Addr>(frame + 8)));
+        mem.set_dword(var, v);
+        cmp = single_word_compare(v, mem.dword(static_cast<Addr>(frame + 12)));
     }
     return cmp == step_sign;
 }

@@ -439,14 +439,15 @@ uint32_t single_word(const Value& v) {
 [[gnu::always_inline]] inline Value load(const Interp& in, Addr at, ValType t) {
     Value v;
     v.type = t;
-    const uint8_t* p = in.mem.base + at;
     if (t == ValType::Integer) {
-        v.b[4] = p[0];
-        v.b[5] = p[1];
+        uint16_t w = in.mem.word(at);
+        v.b[4] = static_cast<uint8_t>(w);
+        v.b[5] = static_cast<uint8_t>(w >> 8);
     } else if (t == ValType::Single) {
-        std::memcpy(v.b + 4, p, 4);
+        uint32_t w = in.mem.dword(at);
+        for (unsigned i = 0; i < 4; ++i) v.b[4 + i] = static_cast<uint8_t>(w >> (8 * i));
     } else {
-        std::memcpy(v.b, p, 8);
+        for (unsigned i = 0; i < 8; ++i) v.b[i] = in.mem[static_cast<Addr>(at + i)];
     }
     return v;
 }

@@ -24,6 +24,23 @@ struct DataArea {
         }
         return static_cast<uint16_t>(base[a] | (base[static_cast<Addr>(a + 1)] << 8));
     }
+    // The four bytes at `a` as one number, low byte first (a single's stored word).
+    uint32_t dword(Addr a) const {
+        if (std::endian::native == std::endian::little && a <= 0xFFFC) [[likely]] {
+            uint32_t v;
+            std::memcpy(&v, base + a, 4);
+            return v;
+        }
+        return uint32_t{word(a)} | uint32_t{word(static_cast<Addr>(a + 2))} << 16;
+    }
+    void set_dword(Addr a, uint32_t v) {
+        if (std::endian::native == std::endian::little && a <= 0xFFFC) [[likely]] {
+            std::memcpy(base + a, &v, 4);
+            return;
+        }
+        set_word(a, static_cast<uint16_t>(v));
+        set_word(static_cast<Addr>(a + 2), static_cast<uint16_t>(v >> 16));
+    }
     void set_word(Addr a, uint16_t v) {
         if (std::endian::native == std::endian::little && a != 0xFFFF) [[likely]] {
             std::memcpy(base + a, &v, 2);

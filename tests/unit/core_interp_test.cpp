@@ -32,6 +32,16 @@ TEST(Interp, DataAreaWordsWrapAroundTheSegment) {
     EXPECT_EQ(peek(in, 0x0000), 0x12);
     EXPECT_EQ(mem_read(m, linear(data_segment + 0x1000, 0)), 0x77);
     EXPECT_EQ(in.mem.word(0xFFFF), 0x1234);
+    in.mem.set_dword(0xFFFE, 0xA1B2C3D4);  // two bytes at the end, two at the start
+    EXPECT_EQ(peek(in, 0xFFFE), 0xD4);
+    EXPECT_EQ(peek(in, 0xFFFF), 0xC3);
+    EXPECT_EQ(peek(in, 0x0000), 0xB2);
+    EXPECT_EQ(peek(in, 0x0001), 0xA1);
+    EXPECT_EQ(in.mem.dword(0xFFFE), 0xA1B2C3D4u);
+    EXPECT_EQ(mem_read(m, linear(data_segment + 0x1000, 0)), 0x77);
+    in.mem.set_dword(0x2000, 0x01020304);
+    EXPECT_EQ(peek(in, 0x2000), 0x04);
+    EXPECT_EQ(in.mem.dword(0x2000), 0x01020304u);
 }
 
 // Writes `bytes` at 0x2000 followed by a zero and returns the position before them.
