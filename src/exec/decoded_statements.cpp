@@ -207,15 +207,17 @@ StatementKind decode(Interp& in, TextPos pos, uint8_t c, DecodedStatement& d, Fo
 
 // Assignment of the accumulator to a numeric variable: a value of the variable's own type
 // is stored as it is (the conversion would only clear the unused low bytes of a single).
+// Variable values lie below string space and the stack: their bytes are written straight.
 void store_number(Interp& in, Addr place, ValType type) {
     Value& v = in.acc;
+    uint8_t* p = in.mem.base + place;
     if (v.type == type && type == ValType::Single) {
         v.b[0] = v.b[1] = v.b[2] = v.b[3] = 0;
-        in.mem.set_dword(place, uint32_t{v.b[4]} | uint32_t{v.b[5]} << 8 |
-                                    uint32_t{v.b[6]} << 16 | uint32_t{v.b[7]} << 24);
+        std::memcpy(p, v.b + 4, 4);
     } else if (v.type == type && type == ValType::Integer) {
         v = Value::integer(v.int_value());
-        in.mem.set_word(place, static_cast<uint16_t>(v.int_value()));
+        p[0] = v.b[4];
+        p[1] = v.b[5];
     } else {
         assign_variable(in, {place, type});
     }

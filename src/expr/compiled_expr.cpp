@@ -436,18 +436,19 @@ uint32_t single_word(const Value& v) {
            uint32_t{v.b[7]} << 24;
 }
 
+// Variable and array values lie below string space and the stack, never across the end of
+// the segment: their bytes are read straight.
 [[gnu::always_inline]] inline Value load(const Interp& in, Addr at, ValType t) {
     Value v;
     v.type = t;
+    const uint8_t* p = in.mem.base + at;
     if (t == ValType::Integer) {
-        uint16_t w = in.mem.word(at);
-        v.b[4] = static_cast<uint8_t>(w);
-        v.b[5] = static_cast<uint8_t>(w >> 8);
+        v.b[4] = p[0];
+        v.b[5] = p[1];
     } else if (t == ValType::Single) {
-        uint32_t w = in.mem.dword(at);
-        for (unsigned i = 0; i < 4; ++i) v.b[4 + i] = static_cast<uint8_t>(w >> (8 * i));
+        std::memcpy(v.b + 4, p, 4);
     } else {
-        for (unsigned i = 0; i < 8; ++i) v.b[i] = in.mem[static_cast<Addr>(at + i)];
+        std::memcpy(v.b, p, 8);
     }
     return v;
 }
