@@ -367,9 +367,17 @@ private:
         out_.shape = ExprShape::general;
         if (out_.count == 1 && simple(st[0]))
             out_.shape = ExprShape::operand;
-        else if (out_.count == 2 && simple(st[0]) &&
-                 (st[1].kind == StepKind::binary_with || st[1].kind == StepKind::relation_with))
-            out_.shape = ExprShape::operand_operator;
+        else if (simple(st[0]) && operators_with(1))
+            out_.shape = out_.count == 2 ? ExprShape::operand_operator : ExprShape::chain;
+    }
+
+    // Whether every step from `from` on is an operator holding its right operand.
+    bool operators_with(unsigned from) const {
+        for (unsigned i = from; i < out_.count; ++i)
+            if (out_.steps[i].kind != StepKind::binary_with &&
+                out_.steps[i].kind != StepKind::relation_with)
+                return false;
+        return true;
     }
 
     // A constant or variable right before an operator is that operator's right operand: the
@@ -659,6 +667,17 @@ Value run_expression(Interp& in, const ExprCode& code) {
         Value v = s[1].kind == StepKind::binary_with ? binary(in.num, s[1].arg, l, r)
                                                      : relation(in.num, s[1].arg, l, r);
         if (s[1].ends_operand) in.num.overflow_mode = 0;
+        return v;
+    }
+    case ExprShape::chain: {  // one value in hand, each operator applied to it in turn
+        Value v = operand_value(in, s[0]);
+        for (unsigned i = 1; i < code.count; ++i) {
+            Value r = with_operand(in, s[i]);
+            in.num.overflow_mode = 0;
+            v = s[i].kind == StepKind::binary_with ? binary(in.num, s[i].arg, v, r)
+                                                   : relation(in.num, s[i].arg, v, r);
+            if (s[i].ends_operand) in.num.overflow_mode = 0;
+        }
         return v;
     }
     case ExprShape::general:

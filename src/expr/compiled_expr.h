@@ -54,6 +54,7 @@ enum class ExprShape : uint8_t {
     general,
     operand,            // one constant or variable
     operand_operator,   // constant or variable, then binary_with or relation_with
+    chain,              // the same with more operators of that kind after it
 };
 
 // One decoded expression (or subscript list).
