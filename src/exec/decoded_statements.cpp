@@ -166,6 +166,7 @@ StatementKind decode_for(Interp& in, TextPos pos, DecodedStatement& d, ForCode& 
     f = ForCode{};
     f.place = d.target.place;
     f.type = d.target.type;
+    f.one = convert_to(in.num, Value::integer(1), f.type);
     TextPos p = skip_blanks(in, d.target.code.end);
     if (in.mem[p] != tok::equal ||
         !decode_expression(in, static_cast<TextPos>(p + 1), f.start))

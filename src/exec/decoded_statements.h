@@ -16,9 +16,15 @@ struct ForCode {
     ExprCode start, limit, step;
     bool has_step = false;
     TextPos body = 0;       // the end of the FOR statement: where the loop's body starts
+    Value one;              // the step when none is given: 1 in the variable's type
     bool scanned = false;   // the fields below are known
     TextPos next_pos = 0;   // the character after the matching NEXT
     uint16_t next_line = 0; // the line holding it
+    // When that NEXT names just this loop's variable (or none) and nothing follows: the
+    // variable (0 for none) and the statement's end.
+    bool next_simple = false;
+    Addr next_variable = 0;
+    TextPos next_end = 0;
 };
 
 // Runs a decoded FOR as the statement would: the frame, the first test, the jump.

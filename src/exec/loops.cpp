@@ -218,6 +218,26 @@ TextPos stmt_for(Interp& in, TextPos pos) {
     return next_list(in, next.pos, true);
 }
 
+// Whether the NEXT that closes a decoded FOR names one existing simple variable (or none)
+// and ends there: its first test then needs no reading of the list.  Reads the text only.
+bool simple_next(Interp& in, ForCode& f) {
+    TextPos p = f.next_pos;
+    if (p < in.program_start || p >= in.variables_start) return false;  // a constant follows
+    if (is_statement_end(in.mem[p])) {
+        f.next_variable = 0;
+        f.next_end = p;
+        return true;
+    }
+    TargetCode t;
+    if (!decode_target(in, p, t) || t.subscripts != 0) return false;
+    TextPos end = t.code.end;
+    while (in.mem[end] == ' ' || in.mem[end] == 0x09 || in.mem[end] == 0x0A) ++end;
+    if (!is_statement_end(in.mem[end])) return false;
+    f.next_variable = t.place;
+    f.next_end = end;
+    return true;
+}
+
 TextPos run_for(Interp& in, ForCode& f) {
     in.acc = run_expression(in, f.start);
     in.for_start = convert_to(in.num, in.acc, f.type);
@@ -227,8 +247,7 @@ TextPos run_for(Interp& in, ForCode& f) {
     stack_check(in, 8);
     in.acc = run_expression(in, f.limit);
     Value limit = convert_to(in.num, in.acc, f.type);
-    Value step = f.type == ValType::Integer ? Value::integer(1)
-                                            : convert_to(in.num, Value::integer(1), f.type);
+    Value step = f.one;
     if (f.has_step) {
         in.acc = run_expression(in, f.step);
         step = convert_to(in.num, in.acc, f.type);
@@ -238,13 +257,16 @@ TextPos run_for(Interp& in, ForCode& f) {
         f.next_pos = next.pos;
         f.next_line = next.line;
         f.scanned = true;
+        f.next_simple = simple_next(in, f);
     } else {
         in.scan_line = f.next_line;  // as the scan leaves it
     }
     push_for_frame(in, f.place, f.next_pos, sign_of(in, step), f.type == ValType::Integer,
                    step, limit, f.body);
     in.current_line = f.next_line;
-    return next_list(in, f.next_pos, true);
+    if (!f.next_simple) return next_list(in, f.next_pos, true);
+    TextPos body;
+    return next_step(in, f.next_pos, f.next_variable, true, body) ? body : f.next_end;
 }
 
 TextPos stmt_next(Interp& in, TextPos pos) { return next_list(in, pos, false); }

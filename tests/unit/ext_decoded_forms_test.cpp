@@ -94,6 +94,10 @@ TEST(DecodedForms, AgreeWithTheTextOnChosenCases) {
          "60 NEXT T: PRINT K%\n70 FOR L=1 TO 2: N=N+1: IF N<5 THEN 70\n80 NEXT L: PRINT N;L: END\n"
          "100 PRINT \"E\";ERR;: RESUME NEXT\n",
          " 1  2  5  3  1 E 6  2  5  3  1 E 6  5  3  1 E 6  32767 \n 6  3 "},
+        {"a FOR whose NEXT names another loop's variable",
+         "10 ON ERROR GOTO 100: J=0\n20 FOR T=1 TO 3\n30 FOR I=1 TO 2: PRINT I;: NEXT J\n"
+         "40 NEXT T: PRINT I;J: END\n100 PRINT \"E\";ERR;ERL;: RESUME 40\n",
+         "E 1  30 E 1  30 E 1  30  0  0 "},
         {"mixed types in relations",
          "10 A!=0.1: B#=0.1#: C%=1\n20 FOR I=1 TO 3: PRINT A!=B#;A!<>CSNG(B#);C%=1!;"
          "C%<1.5;0.1=A!;: NEXT\n",
