@@ -9,7 +9,6 @@
 #include "exec/decoded_statements.h"
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 
 #include "exec/exec.h"
@@ -50,11 +49,6 @@ struct DecodedStatementTable {
 
 namespace {
 
-TextPos skip_blanks(const Interp& in, TextPos p) {
-    while (in.mem[p] == ' ' || in.mem[p] == 0x09 || in.mem[p] == 0x0A) ++p;
-    return p;
-}
-
 // Whether the statement table runs another routine than the core's for `token`: the decoded
 // form does what the core's routine does.
 bool overridden(const Interp& in, uint8_t token) {
@@ -70,21 +64,16 @@ Addr found_reference(const Interp& in, TextPos p) {
 
 StatementKind decode_assignment(Interp& in, TextPos pos, DecodedStatement& d) {
     if (!decode_target(in, pos, d.target)) return StatementKind::refused;
-    TextPos p = skip_blanks(in, d.target.code.end);
+    TextPos p = skip_text_blanks(in, d.target.code.end);
     if (in.mem[p] != tok::equal) return StatementKind::refused;
     if (!decode_expression(in, static_cast<TextPos>(p + 1), d.expr)) return StatementKind::refused;
     return StatementKind::assign;
 }
 
-// The significant character at `p` (blanks passed) and the position after it, as the text
-// reader moves (a constant with its bytes).
+// The significant character at `p`, `p` moved onto it.
 uint8_t significant(const Interp& in, TextPos& p) {
-    p = skip_blanks(in, p);
+    p = skip_text_blanks(in, p);
     return in.mem[p];
-}
-TextPos after_char(const Interp& in, TextPos p) {
-    uint8_t c = in.mem[p];
-    return static_cast<TextPos>(p + 1 + (is_constant_lead(c) ? constant_length(c) : 0));
 }
 
 // Where a false IF whose THEN or GOTO token is at `p` ends when the rest of its line holds no
@@ -106,7 +95,7 @@ TextPos end_without_else(const Interp& in, TextPos p) {
                 while (in.mem[p] != 0) ++p;
                 return p;
             }
-            p = after_char(in, p);
+            p = after_text_char(in, p);
             c = significant(in, p);
         }
         if (c == 0) return p;
@@ -120,31 +109,31 @@ StatementKind decode_if(Interp& in, TextPos pos, DecodedStatement& d) {
     if (overridden(in, tok::if_)) return StatementKind::refused;
     if (!decode_expression(in, static_cast<TextPos>(pos + 1), d.expr))
         return StatementKind::refused;
-    TextPos p = skip_blanks(in, d.expr.end);
-    if (in.mem[p] == ',') p = skip_blanks(in, static_cast<TextPos>(p + 1));
+    TextPos p = skip_text_blanks(in, d.expr.end);
+    if (in.mem[p] == ',') p = skip_text_blanks(in, static_cast<TextPos>(p + 1));
     uint8_t c = in.mem[p];
     if (c != tok::then && c != tok::goto_) return StatementKind::refused;
     d.is_goto = c == tok::goto_;
     d.then_pos = p;
-    d.jump = found_reference(in, skip_blanks(in, static_cast<TextPos>(p + 1)));
+    d.jump = found_reference(in, skip_text_blanks(in, static_cast<TextPos>(p + 1)));
     d.otherwise = end_without_else(in, p);
     return StatementKind::if_;
 }
 
 StatementKind decode_jump(Interp& in, TextPos pos, uint8_t token, DecodedStatement& d) {
     if (overridden(in, token)) return StatementKind::refused;
-    TextPos ref = skip_blanks(in, static_cast<TextPos>(pos + 1));
+    TextPos ref = skip_text_blanks(in, static_cast<TextPos>(pos + 1));
     d.jump = found_reference(in, ref);
     if (d.jump == 0) return StatementKind::refused;
     if (token == tok::goto_) return StatementKind::goto_;
-    d.after = skip_blanks(in, static_cast<TextPos>(ref + 3));
+    d.after = skip_text_blanks(in, static_cast<TextPos>(ref + 3));
     if (is_constant_lead(in.mem[d.after])) return StatementKind::refused;
     return StatementKind::gosub;
 }
 
 StatementKind decode_next(Interp& in, TextPos pos, DecodedStatement& d) {
     if (overridden(in, tok::next)) return StatementKind::refused;
-    TextPos name = skip_blanks(in, static_cast<TextPos>(pos + 1));
+    TextPos name = skip_text_blanks(in, static_cast<TextPos>(pos + 1));
     if (is_statement_end(in.mem[name])) {  // NEXT alone: the innermost loop
         d.then_pos = d.after = name;
         d.target.place = 0;
@@ -153,7 +142,7 @@ StatementKind decode_next(Interp& in, TextPos pos, DecodedStatement& d) {
     if (!decode_target(in, name, d.target) || d.target.subscripts != 0)
         return StatementKind::refused;
     d.then_pos = name;
-    d.after = skip_blanks(in, d.target.code.end);
+    d.after = skip_text_blanks(in, d.target.code.end);
     if (!is_statement_end(in.mem[d.after])) return StatementKind::refused;
     return StatementKind::next;
 }
@@ -167,19 +156,19 @@ StatementKind decode_for(Interp& in, TextPos pos, DecodedStatement& d, ForCode& 
     f.place = d.target.place;
     f.type = d.target.type;
     f.one = convert_to(in.num, Value::integer(1), f.type);
-    TextPos p = skip_blanks(in, d.target.code.end);
+    TextPos p = skip_text_blanks(in, d.target.code.end);
     if (in.mem[p] != tok::equal ||
         !decode_expression(in, static_cast<TextPos>(p + 1), f.start))
         return StatementKind::refused;
-    p = skip_blanks(in, f.start.end);
+    p = skip_text_blanks(in, f.start.end);
     if (in.mem[p] != tok::to || !decode_expression(in, static_cast<TextPos>(p + 1), f.limit))
         return StatementKind::refused;
-    p = skip_blanks(in, f.limit.end);
+    p = skip_text_blanks(in, f.limit.end);
     if (in.mem[p] == tok::step) {
         if (!decode_expression(in, static_cast<TextPos>(p + 1), f.step))
             return StatementKind::refused;
         f.has_step = true;
-        p = skip_blanks(in, f.step.end);
+        p = skip_text_blanks(in, f.step.end);
     }
     if (!is_statement_end(in.mem[p])) return StatementKind::refused;
     f.body = p;  // the numeric expressions hold no quote, colon or end byte outside constants
@@ -197,30 +186,12 @@ StatementKind decode(Interp& in, TextPos pos, uint8_t c, DecodedStatement& d, Fo
     case tok::rem:
         // A comment starting with a constant's lead byte is read as a constant first.
         if (overridden(in, tok::rem) ||
-            is_constant_lead(in.mem[skip_blanks(in, static_cast<TextPos>(pos + 1))]))
+            is_constant_lead(in.mem[skip_text_blanks(in, static_cast<TextPos>(pos + 1))]))
             return StatementKind::refused;
         d.after = pos;
         while (in.mem[d.after] != 0) ++d.after;
         return StatementKind::rem;
     default: return StatementKind::refused;
-    }
-}
-
-// Assignment of the accumulator to a numeric variable: a value of the variable's own type
-// is stored as it is (the conversion would only clear the unused low bytes of a single).
-// Variable values lie below string space and the stack: their bytes are written straight.
-void store_number(Interp& in, Addr place, ValType type) {
-    Value& v = in.acc;
-    uint8_t* p = in.mem.base + place;
-    if (v.type == type && type == ValType::Single) {
-        v.b[0] = v.b[1] = v.b[2] = v.b[3] = 0;
-        std::memcpy(p, v.b + 4, 4);
-    } else if (v.type == type && type == ValType::Integer) {
-        v = Value::integer(v.int_value());
-        p[0] = v.b[4];
-        p[1] = v.b[5];
-    } else {
-        assign_variable(in, {place, type});
     }
 }
 
@@ -253,7 +224,8 @@ bool run_decoded_statement(Interp& in, TextPos pos, uint8_t c, TextPos& next) {
             return false;
         Addr place = run_target(in, d.target);
         in.acc = run_expression(in, d.expr);
-        store_number(in, place, d.target.type);
+        if (!store_same_type(in, place, d.target.type))
+            assign_variable(in, {place, d.target.type});
         next = d.expr.end;
         current_char(in, next);
         return true;
@@ -272,7 +244,7 @@ bool run_decoded_statement(Interp& in, TextPos pos, uint8_t c, TextPos& next) {
             // A line reference used for the first time has just become a line address.  (The
             // statement after THEN may have taken this entry over.)
             if (truth && d.key == key && d.kind == StatementKind::if_)
-                d.jump = found_reference(in, skip_blanks(in, static_cast<TextPos>(then_pos + 1)));
+                d.jump = found_reference(in, skip_text_blanks(in, static_cast<TextPos>(then_pos + 1)));
         }
         return true;
     }

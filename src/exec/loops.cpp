@@ -230,8 +230,7 @@ bool simple_next(Interp& in, ForCode& f) {
     }
     TargetCode t;
     if (!decode_target(in, p, t) || t.subscripts != 0) return false;
-    TextPos end = t.code.end;
-    while (in.mem[end] == ' ' || in.mem[end] == 0x09 || in.mem[end] == 0x0A) ++end;
+    TextPos end = skip_text_blanks(in, t.code.end);
     if (!is_statement_end(in.mem[end])) return false;
     f.next_variable = t.place;
     f.next_end = end;

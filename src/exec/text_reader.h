@@ -27,6 +27,18 @@ inline unsigned constant_length(uint8_t lead) {
     return 2;
 }
 
+// Without reading anything into the interpreter state (for the decoders, which read the text
+// ahead): the first position from `p` that is no blank, TAB or line feed, and the position
+// after the character at `p` as the reader moves past it (a constant with its bytes).
+inline TextPos skip_text_blanks(const Interp& in, TextPos p) {
+    while (in.mem[p] == ' ' || in.mem[p] == 0x09 || in.mem[p] == 0x0A) ++p;
+    return p;
+}
+inline TextPos after_text_char(const Interp& in, TextPos p) {
+    uint8_t c = in.mem[p];
+    return static_cast<TextPos>(p + 1 + (is_constant_lead(c) ? constant_length(c) : 0));
+}
+
 // The rest of the reader, for a byte at `pos` that is a blank or a control code: passes over
 // blanks, TABs and line feeds, steps through the constant marks and returns the character.
 uint8_t settle_char(Interp& in, TextPos& pos);

@@ -115,16 +115,13 @@ public:
 private:
     // The significant character at the decoder's position (blanks, TABs and line feeds passed).
     uint8_t cur() {
-        for (;;) {
-            uint8_t c = in_.mem[p_];
-            if (c != ' ' && c != 0x09 && c != 0x0A) return c;
-            ++p_;
-        }
+        p_ = skip_text_blanks(in_, p_);
+        return in_.mem[p_];
     }
     // Past the character in hand (a constant with its bytes).
     void advance() {
-        uint8_t c = cur();
-        p_ = static_cast<TextPos>(p_ + 1 + (is_constant_lead(c) ? constant_length(c) : 0));
+        cur();
+        p_ = after_text_char(in_, p_);
     }
 
     // The type of the value step `i` leaves when the decoder can tell; String: not known
@@ -523,31 +520,9 @@ Addr element_address(Interp& in, Addr record, uint8_t count, ValType type,
     return static_cast<Addr>(array_elements(in, record) + index * type_size(type));
 }
 
-// A single holding zero or a whole number of magnitude below 32768, as that number (what the
-// CINT rule gives it); false for any other value.
-bool small_whole_single(const Value& v, int16_t& n) {
-    if (v.type != ValType::Single) return false;
-    uint8_t e = v.b[7];
-    if (e == 0) {
-        n = 0;
-        return true;
-    }
-    if (e < 129 || e > 143) return false;
-    uint32_t m = uint32_t{static_cast<uint8_t>(v.b[6] | 0x80)} << 16 | uint32_t{v.b[5]} << 8 | v.b[4];
-    unsigned shift = 152u - e;
-    if (m & ((uint32_t{1} << shift) - 1)) return false;
-    auto whole = static_cast<int16_t>(m >> shift);
-    n = (v.b[6] & 0x80) ? static_cast<int16_t>(-whole) : whole;
-    return true;
-}
-
 // A value as a subscript: the CINT rule, the checks, less the array base.
 Value subscript_of(Interp& in, const Value& v) {
-    int16_t n;
-    if (v.type == ValType::Integer)
-        n = v.int_value();
-    else if (!small_whole_single(v, n))
-        n = cint(v);
+    int16_t n = cint(v);
     if (n < 0) raise_error(in, err::illegal_function_call);
     if (n < in.expr.option_base) raise_error(in, err::subscript_out_of_range);
     return Value::integer(static_cast<int16_t>(n - in.expr.option_base));

@@ -188,9 +188,8 @@ void store_value(Interp& in, Addr value, ValType t) {
         return;
     }
     if (t == ValType::Single) {
-        in.mem.set_word(value, static_cast<uint16_t>(acc.b[4] | acc.b[5] << 8));
-        in.mem.set_word(static_cast<Addr>(value + 2),
-                        static_cast<uint16_t>(acc.b[6] | acc.b[7] << 8));
+        in.mem.set_dword(value, uint32_t{acc.b[4]} | uint32_t{acc.b[5]} << 8 |
+                                    uint32_t{acc.b[6]} << 16 | uint32_t{acc.b[7]} << 24);
         return;
     }
     for (unsigned i = 0; i < type_size(t); ++i)
@@ -218,6 +217,7 @@ void assign_string(Interp& in, Addr target) {
 }
 
 void assign_variable(Interp& in, const VarRef& var) {
+    if (store_same_type(in, var.value, var.type)) return;
     convert_accumulator(in, var.type);
     if (var.type == ValType::String)
         assign_string(in, var.value);

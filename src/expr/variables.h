@@ -7,6 +7,7 @@
 // dimensions d, d sizes (the last dimension first) and the elements.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 #include "expr/eval.h"
 #include "expr/expr.h"
@@ -87,6 +88,29 @@ VarRef lookup_array_element(Interp& in, TextPos& pos, const VarName& name, Looku
 // Copies a value of type `t` between the accumulator and the data area.
 void load_value(Interp& in, Addr value, ValType t);
 void store_value(Interp& in, Addr value, ValType t);
+
+// The accumulator stored into the numeric value at `value` of type `t` when it already holds
+// that type (converting it would only clear the bytes the type does not use); false, with
+// nothing done, otherwise.  Values lie below string space and the stack, never across the end
+// of the segment, so their bytes are written straight.
+inline bool store_same_type(Interp& in, Addr value, ValType t) {
+    Value& v = in.acc;
+    if (v.type != t) return false;
+    uint8_t* p = in.mem.base + value;
+    if (t == ValType::Integer) {
+        v = Value::integer(v.int_value());
+        p[0] = v.b[4];
+        p[1] = v.b[5];
+    } else if (t == ValType::Single) {
+        v.b[0] = v.b[1] = v.b[2] = v.b[3] = 0;
+        std::memcpy(p, v.b + 4, 4);
+    } else if (t == ValType::Double) {
+        std::memcpy(p, v.b, 8);
+    } else {
+        return false;
+    }
+    return true;
+}
 
 // Stores the string of the accumulator into the descriptor at `target` with the assignment
 // rules (buffers copied, program text used in place, temporaries adopted, variables copied).

@@ -288,12 +288,7 @@ HookResult lof_disk(Interp& in, HookCall& call) {
     return HookResult::Complete;
 }
 
-struct Registration {
-    Hook hook;
-    HookFn handler;
-};
-
-constexpr Registration file_hooks[] = {
+constexpr HookRegistration file_hooks[] = {
     {Hook::filename_no_device, parse_disk_name},
     {Hook::filename_drive_letter, parse_disk_name},
     {Hook::open_disk, open_disk},
@@ -389,7 +384,7 @@ void disk_close(Interp& in, Addr f) {
 }
 
 void install_file_extension(Interp& in) {
-    for (const Registration& r : file_hooks) in.hooks[r.hook] = r.handler;
+    install_hooks(in.hooks, file_hooks);
     install_program_file_hooks(in);
 }
 

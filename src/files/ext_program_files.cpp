@@ -179,12 +179,7 @@ HookResult bload_file(Interp& in, HookCall& call) {
     return HookResult::Complete;
 }
 
-struct Registration {
-    Hook hook;
-    HookFn handler;
-};
-
-constexpr Registration program_hooks[] = {
+constexpr HookRegistration program_hooks[] = {
     {Hook::load_file, load_file},
     {Hook::save_file, save_file},
     {Hook::bsave_other, bsave_file},
@@ -194,7 +189,7 @@ constexpr Registration program_hooks[] = {
 } // namespace
 
 void install_program_file_hooks(Interp& in) {
-    for (const Registration& r : program_hooks) in.hooks[r.hook] = r.handler;
+    install_hooks(in.hooks, program_hooks);
 }
 
 } // namespace basic

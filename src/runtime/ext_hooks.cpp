@@ -105,12 +105,7 @@ HookResult statement_operand(Interp& in, HookCall& call) {
     return HookResult::Continue;
 }
 
-struct Registration {
-    Hook hook;
-    HookFn handler;
-};
-
-constexpr Registration registrations[] = {
+constexpr HookRegistration registrations[] = {
     {Hook::error_before_lookup, before_error_message},
     {Hook::output_char, console_bell},
     {Hook::error_printed, after_error_message},
@@ -124,7 +119,7 @@ constexpr Registration registrations[] = {
 } // namespace
 
 void install_extension(Interp& in) {
-    for (const Registration& r : registrations) in.hooks[r.hook] = r.handler;
+    install_hooks(in.hooks, registrations);
     install_keyword_hooks(in);
     install_overrides(in);
     install_screen_extension(in);

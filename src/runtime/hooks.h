@@ -2,6 +2,7 @@
 // core's flow, and the statement and function override tables.
 #pragma once
 #include <cstdint>
+#include <span>
 
 #include "runtime/data_area.h"
 
@@ -141,6 +142,17 @@ struct HookTable {
     HookFn& operator[](Hook h) { return slot[static_cast<uint8_t>(h) - first_hook]; }
     HookFn operator[](Hook h) const { return slot[static_cast<uint8_t>(h) - first_hook]; }
 };
+
+// A handler and the hook point it goes to, as the extension's parts list theirs.
+struct HookRegistration {
+    Hook hook;
+    HookFn handler;
+};
+
+// Attaches every handler of a list.
+inline void install_hooks(HookTable& hooks, std::span<const HookRegistration> list) {
+    for (const HookRegistration& r : list) hooks[r.hook] = r.handler;
+}
 
 // Raises hook point `h`: one null test when nothing is attached.
 inline HookResult raise_hook(Interp& in, const HookTable& hooks, Hook h, HookCall& call) {

@@ -169,5 +169,12 @@ TEST(WholeNumbers, SignsAbsAndNegation) {
     EXPECT_EQ(error_of([] { sign_of(Value::string(1)); }), err::type_mismatch);
 }
 
+// Whole singles take a shortcut past the rounding: each one of the range is itself.
+TEST(Conversions, CintOfEveryWholeSingleIsThatNumber) {
+    NumEnv env;
+    for (int n = -32768; n <= 32767; ++n)
+        ASSERT_EQ(cint(to_single(env, Value::integer(static_cast<int16_t>(n)))), n) << n;
+}
+
 }  // namespace
 }  // namespace basic::test
