@@ -18,6 +18,7 @@
 #include "expr/compiled_expr.h"
 #include "expr/eval.h"
 #include "expr/variables.h"
+#include "expr/word_steps.h"
 #include "runtime/memory.h"
 #include "runtime/zeroed_table.h"
 #include "text/tokens.h"
@@ -25,13 +26,19 @@
 namespace basic {
 
 enum class StatementKind : uint8_t {
-    unknown, refused, assign, if_, goto_, gosub, next, rem, for_
+    unknown, refused, text, empty, assign, if_, goto_, gosub, next, rem, for_
 };
 
 struct DecodedStatement {
     uint64_t key = 0;  // the places generation above the text position: 0 is never one
     StatementKind kind = StatementKind::unknown;
+    // Entries the run loop keys by the end of the statement before: the statement's first
+    // character, and the number of the line it begins when the end is a line's end (else 0).
+    TextPos start = 0;
+    uint16_t line = 0;
     bool is_goto = false;  // IF ... GOTO
+    bool words = false;    // assignment, IF: the expressions have word forms (an assignment
+                           // also a target the words store to, and `after` its end)
     TextPos then_pos = 0;  // IF: the THEN or GOTO token
     Addr jump = 0;         // the line address of a reference already found, else 0
     TextPos otherwise = 0; // IF: the end of the line when no ELSE can be met, else 0
@@ -67,6 +74,12 @@ StatementKind decode_assignment(Interp& in, TextPos pos, DecodedStatement& d) {
     TextPos p = skip_text_blanks(in, d.target.code.end);
     if (in.mem[p] != tok::equal) return StatementKind::refused;
     if (!decode_expression(in, static_cast<TextPos>(p + 1), d.expr)) return StatementKind::refused;
+    d.after = skip_text_blanks(in, d.expr.end);
+    const TargetCode& t = d.target;
+    d.words = d.expr.words.shape != WordShape::none &&
+              (t.subscripts == 0 || t.code.words.shape != WordShape::none) &&
+              (t.type == ValType::Single || (t.type == ValType::Integer && !d.expr.words.single)) &&
+              is_statement_end(in.mem[d.after]);
     return StatementKind::assign;
 }
 
@@ -114,6 +127,7 @@ StatementKind decode_if(Interp& in, TextPos pos, DecodedStatement& d) {
     uint8_t c = in.mem[p];
     if (c != tok::then && c != tok::goto_) return StatementKind::refused;
     d.is_goto = c == tok::goto_;
+    d.words = d.expr.words.shape != WordShape::none;
     d.then_pos = p;
     d.jump = found_reference(in, skip_text_blanks(in, static_cast<TextPos>(p + 1)));
     d.otherwise = end_without_else(in, p);
@@ -202,26 +216,71 @@ bool is_true(const Value& v) {
 
 } // namespace
 
-bool run_decoded_statement(Interp& in, TextPos pos, uint8_t c, TextPos& next) {
+namespace {
+
+// The entry for text position `pos` when this is not the first start there in this
+// generation; nullptr (the entry now marked as met) otherwise, or when `pos` is no place of
+// the program text or decoding is off.
+[[gnu::always_inline]] inline DecodedStatement* entry_at(Interp& in, TextPos pos,
+                                                        unsigned& index) {
     if (pos < in.program_start || pos >= in.variables_start || in.expr.fn_depth != 0 ||
         !in.expr.decoding)
-        return false;
+        return nullptr;
     if (!in.expr.statements) in.expr.statements = make_zeroed_table<DecodedStatementTable>();
-    unsigned index = (pos ^ (pos >> 10)) % statement_table_size;
+    index = (pos ^ (pos >> 10)) % statement_table_size;
     DecodedStatement& d = in.expr.statements->entries[index];
     uint64_t key = uint64_t{in.expr.places_generation} << 16 | pos;
-    if (d.key != key) {  // first start here in this generation: read the text
+    if (d.key != key) [[unlikely]] {  // first start here in this generation: read the text
         d.key = key;
         d.kind = StatementKind::unknown;
-        return false;
+        return nullptr;
     }
-    if (d.kind == StatementKind::unknown)
-        d.kind = decode(in, pos, c, d, in.expr.statements->loops[index]);
+    return &d;
+}
+
+// An assignment by word forms (d.words): the store and the accumulator as LET leaves them;
+// false, with nothing done, when a form gives up.
+[[gnu::always_inline]] inline bool assign_words(Interp& in, const DecodedStatement& d) {
+    const TargetCode& t = d.target;
+    Addr place = t.place;
+    if (t.subscripts != 0) {
+        uint32_t index;
+        if (!run_index_words(in, t.code.words, index)) return false;
+        place = static_cast<Addr>(t.code.words.arrays[t.code.words.result_array].elements +
+                                  index * type_size(t.type));
+    }
+    uint32_t w;
+    if (!run_words(in, d.expr.words, w)) return false;
+    in.num.overflow_mode = 0;
+    uint8_t* p = in.mem.base + place;
+    if (t.type == ValType::Integer) {
+        p[0] = static_cast<uint8_t>(w);
+        p[1] = static_cast<uint8_t>(w >> 8);
+        in.acc = Value::integer(static_cast<int16_t>(w));
+        return true;
+    }
+    if (!d.expr.words.single) w = fp::single_word_of_int(static_cast<int16_t>(w));
+    p[0] = static_cast<uint8_t>(w);
+    p[1] = static_cast<uint8_t>(w >> 8);
+    p[2] = static_cast<uint8_t>(w >> 16);
+    p[3] = static_cast<uint8_t>(w >> 24);
+    in.acc = fp::single_of_word(w);
+    return true;
+}
+
+// Runs the decoded statement of entry `d` (table index `index`) whose first character is at
+// `pos`; false, with nothing done, when the statement table must run it from its text.
+[[gnu::always_inline]] inline bool run_entry(Interp& in, DecodedStatement& d, unsigned index,
+                                             TextPos pos, TextPos& next) {
     switch (d.kind) {
     case StatementKind::assign: {
         if (!steps_may_run(in, std::max(d.target.code.stack_need, d.expr.stack_need),
                            d.target.code.transcendental || d.expr.transcendental))
             return false;
+        if (d.words && assign_words(in, d)) {
+            next = d.after;
+            return true;
+        }
         Addr place = run_target(in, d.target);
         in.acc = run_expression(in, d.expr);
         if (!store_same_type(in, place, d.target.type))
@@ -232,13 +291,21 @@ bool run_decoded_statement(Interp& in, TextPos pos, uint8_t c, TextPos& next) {
     }
     case StatementKind::if_: {
         if (!steps_may_run(in, d.expr)) return false;
-        in.acc = run_expression(in, d.expr);
-        bool truth = is_true(in.acc);
+        bool truth;
+        if (uint32_t w; d.words && run_words(in, d.expr.words, w)) {
+            in.num.overflow_mode = 0;
+            in.acc = word_value(d.expr.words, w);
+            truth = d.expr.words.single ? (w >> 24) != 0 : w != 0;
+        } else {
+            in.acc = run_expression(in, d.expr);
+            truth = is_true(in.acc);
+        }
         if (truth && d.jump) {
             next = d.jump;
         } else if (!truth && d.otherwise) {
             next = d.otherwise;
         } else {
+            uint64_t key = d.key;
             TextPos then_pos = d.then_pos;
             next = if_outcome(in, then_pos, d.is_goto, truth);
             // A line reference used for the first time has just become a line address.  (The
@@ -262,6 +329,9 @@ bool run_decoded_statement(Interp& in, TextPos pos, uint8_t c, TextPos& next) {
     case StatementKind::rem:
         next = d.after;
         return true;
+    case StatementKind::empty:
+        next = pos;
+        return true;
     case StatementKind::for_: {
         ForCode& f = in.expr.statements->loops[index];
         uint16_t need = std::max({f.start.stack_need, f.limit.stack_need, f.step.stack_need});
@@ -274,6 +344,57 @@ bool run_decoded_statement(Interp& in, TextPos pos, uint8_t c, TextPos& next) {
     default:
         return false;
     }
+}
+
+// For an entry keyed by the end `end` of a statement: the statement that follows (what the
+// run loop reads there: the line transition, blanks), then its decoded form.  Refused when
+// the end is the program's end or no statement end, or the statement starts with anything
+// the run loop's reader would read into the constant register.
+StatementKind decode_following(Interp& in, TextPos end, DecodedStatement& d, ForCode& loop) {
+    TextPos p = end;
+    d.line = 0;
+    uint8_t c = in.mem[p];
+    if (c == 0) {
+        if (in.mem.word(static_cast<Addr>(p + 1)) == 0) return StatementKind::refused;
+        d.line = in.mem.word(static_cast<Addr>(p + 3));
+        p = static_cast<TextPos>(p + 4);
+    } else if (c != ':') {
+        return StatementKind::refused;
+    }
+    p = skip_text_blanks(in, static_cast<TextPos>(p + 1));
+    c = in.mem[p];
+    d.start = p;
+    if (is_statement_end(c)) return StatementKind::empty;
+    if (c <= ' ') return StatementKind::refused;
+    StatementKind kind = decode(in, p, c, d, loop);
+    return kind == StatementKind::refused ? StatementKind::text : kind;
+}
+
+} // namespace
+
+bool run_decoded_statement(Interp& in, TextPos pos, uint8_t c, TextPos& next) {
+    unsigned index;
+    DecodedStatement* d = entry_at(in, pos, index);
+    if (!d) return false;
+    if (d->kind == StatementKind::unknown)
+        d->kind = decode(in, pos, c, *d, in.expr.statements->loops[index]);
+    return run_entry(in, *d, index, pos, next);
+}
+
+bool run_following_statement(Interp& in, TextPos end, TextPos& next) {
+    unsigned index;
+    DecodedStatement* d = entry_at(in, end, index);
+    if (!d) return false;
+    if (d->kind == StatementKind::unknown)
+        d->kind = decode_following(in, end, *d, in.expr.statements->loops[index]);
+    if (d->kind == StatementKind::refused) return false;
+    if (d->line) {
+        in.current_line = d->line;
+        if (in.trace) print_trace(in, d->line);
+    }
+    TextPos start = d->start;
+    if (!run_entry(in, *d, index, start, next)) next = execute_statement(in, start, in.mem[start]);
+    return true;
 }
 
 } // namespace basic

@@ -35,4 +35,10 @@ TextPos run_for(Interp& in, ForCode& code);
 // False when the statement table must run it from its text.
 bool run_decoded_statement(Interp& in, TextPos pos, uint8_t c, TextPos& next);
 
+// The run loop's step from the end `end` of a statement (a colon or a line's end byte), after
+// the work between statements: the line transition, then the next statement from its decoded
+// form or from its text; `next` is where that statement ends.  False when the run loop must
+// read the text there itself (the first time, the program's end, anything unusual).
+bool run_following_statement(Interp& in, TextPos end, TextPos& next);
+
 } // namespace basic

@@ -40,6 +40,8 @@ std::string_view error_message(uint8_t code);
 [[noreturn]] void stop_at(Interp& in, TextPos pos);
 // Ctrl-Break: "^C" and a new line, then as STOP.
 [[noreturn]] void break_at(Interp& in, TextPos pos);
+// Prints "[n]" for TRON at the start of line n.
+void print_trace(Interp& in, uint16_t line);
 
 // Output helpers of the messages: text in the 8-bit set, " В СТРОКЕ n".
 void print_text(Interp& in, std::string_view bytes);

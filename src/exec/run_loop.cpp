@@ -19,6 +19,8 @@
 namespace basic {
 namespace {
 
+} // namespace
+
 // Prints "[n]" for TRON, without blanks.
 void print_trace(Interp& in, uint16_t line) {
     NumText t = format_line_number(line);
@@ -26,6 +28,8 @@ void print_trace(Interp& in, uint16_t line) {
     output_bytes(in, std::string_view(t.text + 1, t.length - 1));
     output_char(in, ']');
 }
+
+namespace {
 
 // The end of the program text (or of a direct line) was reached at `pos`.
 // What END, STOP, a break and the end of the program share: the statement start and the
@@ -63,6 +67,7 @@ TextPos next_statement(Interp& in, TextPos pos) {
     }
     in.saved_stack = in.sp;
     in.statement_start = pos;
+    if (TextPos next; run_following_statement(in, pos, next)) return next;
     uint8_t c = in.mem[pos];
     if (c == 0) {
         if (in.mem.word(static_cast<Addr>(pos + 1)) == 0) end_of_program(in, pos);
@@ -74,7 +79,6 @@ TextPos next_statement(Interp& in, TextPos pos) {
     }
     c = next_char(in, pos);
     if (is_statement_end(c)) return pos;
-    if (TextPos next; run_decoded_statement(in, pos, c, next)) return next;
     return execute_statement(in, pos, c);
 }
 

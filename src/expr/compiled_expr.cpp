@@ -10,6 +10,7 @@
 #include "expr/eval.h"
 #include "expr/eval_parts.h"
 #include "expr/variables.h"
+#include "expr/word_steps.h"
 #include "runtime/zeroed_table.h"
 
 namespace basic {
@@ -609,6 +610,7 @@ bool decode_expression(Interp& in, TextPos at, ExprCode& out) {
     if (in.expr.fn_depth != 0) return false;  // names may mean a function's parameters
     try {
         Decoder(in, out).expression(at);
+        build_words(in, out);
         return true;
     } catch (const Refused&) {
         return false;
@@ -621,6 +623,7 @@ bool decode_target(Interp& in, TextPos at, TargetCode& out) {
     if (in.expr.fn_depth != 0) return false;
     try {
         Decoder(in, out.code).target(at, out);
+        build_index_words(in, out);
         return true;
     } catch (const Refused&) {
         return false;
@@ -631,6 +634,12 @@ bool decode_target(Interp& in, TextPos at, TargetCode& out) {
 
 Value run_expression(Interp& in, const ExprCode& code) {
     const Step* s = code.steps;
+    if (code.shape != ExprShape::operand && code.words.shape != WordShape::none) {
+        if (uint32_t w; run_words(in, code.words, w)) {
+            in.num.overflow_mode = 0;
+            return word_value(code.words, w);
+        }
+    }
     switch (code.shape) {
     case ExprShape::operand:
         in.num.overflow_mode = 0;
@@ -666,6 +675,12 @@ Value run_expression(Interp& in, const ExprCode& code) {
 
 Addr run_target(Interp& in, const TargetCode& t) {
     if (t.subscripts == 0) return t.place;
+    if (uint32_t index;
+        t.code.words.shape != WordShape::none && run_index_words(in, t.code.words, index)) {
+        in.num.overflow_mode = 0;
+        return static_cast<Addr>(t.code.words.arrays[t.code.words.result_array].elements +
+                                 index * type_size(t.type));
+    }
     const Step* s = t.code.steps;
     if (t.subscripts == 1 && t.code.count == 2 &&
         (s[0].kind == StepKind::constant || s[0].kind == StepKind::variable)) {

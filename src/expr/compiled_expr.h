@@ -57,6 +57,89 @@ enum class ExprShape : uint8_t {
     chain,              // the same with more operators of that kind after it
 };
 
+// The word form of an expression whose operands are all integers and singles: the same
+// operations on 32-bit words of types known when it is decoded (an integer as its number, a
+// single as its four stored bytes read low byte first).  It is run first and gives up, leaving
+// nothing changed, at anything the words do not hold: an integer result outside -32768..32767,
+// an overflow or division-by-zero message, a subscript the checks would refuse, a zero divisor
+// of \ or MOD.  The steps then run from the start and do what the evaluator does there.
+//
+// Most expressions are a chain: an operand, then operators each with its own operand (a
+// constant, a variable or an element of a one-dimensional array with such a subscript),
+// applied left to right.  The others run on a small stack of words.
+enum class WordOp : uint8_t {
+    push,         // the operand
+    to_single,    // the integer on top as a single
+    to_single_2,  // the integer under the top as a single
+    index,        // the integer or single (`arg` 1) on top as an index into array `array`
+    element,      // the element at the index on top (`arg`: its type, 2 for an integer
+                  // read as a single)
+    add_i, sub_i, mul_i, and_i, or_i, xor_i, idiv_i, mod_i, rel_i,
+    add_s, sub_s, mul_s, div_s, rel_s,
+    neg_i, neg_s, not_i, abs_i, abs_s, sgn_i, sgn_s, int_s, csng_i,
+};
+
+// Where an operation takes its (right) operand from.
+enum class WordSource : uint8_t {
+    stack, constant, int_var, single_var, int_var_as_single,
+};
+
+struct WordStep {
+    WordOp op = WordOp::push;
+    WordSource src = WordSource::stack;
+    uint8_t arg = 0;    // relations: the set (> 1, = 2, < 4)
+    uint8_t array = 0;  // index, element: the array of the expression's table
+    Addr place = 0;     // a variable operand
+    uint32_t word = 0;  // a constant operand, in the operation's type
+};
+
+// An operand of a chain.
+enum class LeafKind : uint8_t {
+    constant, int_var, single_var, int_var_as_single,
+    element,  // of array `array`: `element` says its type, `place`/`word` its subscript
+};
+enum class ElementRead : uint8_t { integer, single, integer_as_single };
+struct WordLeaf {
+    LeafKind kind = LeafKind::constant;
+    WordSource subscript = WordSource::constant;  // element: constant, int_var, single_var
+    ElementRead element = ElementRead::integer;
+    uint8_t array = 0;
+    Addr place = 0;
+    uint32_t word = 0;  // a constant, or an element's constant subscript
+};
+struct WordLink {
+    WordOp op = WordOp::add_i;  // one of the binary operations
+    uint8_t set = 0;            // relations
+    bool widen = false;         // the value so far is an integer the operation takes as a single
+    WordLeaf right;
+};
+
+// A one-dimensional array as it stood when the expression was decoded (its record cannot
+// move or change within a places generation).
+struct WordArray {
+    Addr elements = 0;
+    uint16_t size = 0;  // elements
+    uint8_t base = 0;   // OPTION BASE
+};
+
+constexpr unsigned max_word_steps = 24;
+constexpr unsigned max_word_arrays = 4;
+constexpr unsigned max_word_links = 8;
+
+enum class WordShape : uint8_t { none, chain, stack };
+
+struct WordCode {
+    WordShape shape = WordShape::none;
+    bool single = false;       // the result is a single, else an integer
+    bool messages = false;     // single operations that may give a numeric message
+    uint8_t result_array = 0;  // a target's index form: the target's array
+    uint8_t count = 0;         // stack: steps; chain: links
+    WordLeaf first;            // chain
+    WordArray arrays[max_word_arrays];
+    WordLink links[max_word_links];
+    WordStep steps[max_word_steps];
+};
+
 // One decoded expression (or subscript list).
 struct ExprCode {  // what every run reads first, next to the first steps
     uint8_t count = 0;
@@ -64,8 +147,10 @@ struct ExprCode {  // what every run reads first, next to the first steps
     bool transcendental = false;  // uses SQR..ATN (hook point 0xA1)
     uint16_t stack_need = 0;      // a bound on the stack bytes the evaluator would use
     TextPos end = 0;              // the character after it, before blanks are passed
+    WordCode words;
     Step steps[max_steps];
 };
+
 
 // An assignment's target: a simple variable, or an array element with its subscripts.
 struct TargetCode {

@@ -98,6 +98,26 @@ TEST(DecodedForms, AgreeWithTheTextOnChosenCases) {
          "10 ON ERROR GOTO 100: J=0\n20 FOR T=1 TO 3\n30 FOR I=1 TO 2: PRINT I;: NEXT J\n"
          "40 NEXT T: PRINT I;J: END\n100 PRINT \"E\";ERR;ERL;: RESUME 40\n",
          "E 1  30 E 1  30 E 1  30  0  0 "},
+        // Each loop meets its case on a pass run from the decoded form (an error makes
+        // every decoded form stale, so each loop has at most one, on its last pass).
+        {"integer word forms giving way: results out of range, refused subscripts, zero "
+         "divisors",
+         "10 DEFINT A-Z: ON ERROR GOTO 100: DIM Q(4): A=32000: B=-32768: X!=0: C=0: D=0: E=0: "
+         "F=0\n20 FOR I=-2 TO 2: X!=A+I*1000: E=I AND 6 OR 1 XOR I: F=(I>1)+(I=X!)+1: "
+         "PRINT X!;E;F;: NEXT\n30 FOR I=4 TO 0 STEP -1: Q(I)=I*3: C=Q(I-1)+Q(I)+1: PRINT C;: NEXT\n"
+         "40 FOR I=2 TO 5: Q(I)=I: PRINT Q(I);: NEXT\n"
+         "50 FOR I=3 TO 0 STEP -1: D=7 MOD I+7\\I: PRINT D;: NEXT\n"
+         "60 FOR I=3 TO -1 STEP -2: PRINT B\\I;B MOD I;: NEXT\n70 END\n"
+         "100 PRINT \"E\";ERR;: RESUME NEXT\n",
+         " 32000  1  1  33000  0  1  34000  1  0  13 "},
+        {"single word forms giving way: overflow and division messages, integer targets",
+         "10 ON ERROR GOTO 100: DIM S(4), T%(4): Z=0: X=0: Y=0: K%=0\n"
+         "20 FOR I=1 TO 3: X=I*1E+37*6+1: PRINT X;: NEXT\n"
+         "30 FOR I=1 TO 3: Y=I/(Z+I-3)-1: PRINT Y;: NEXT\n"
+         "40 FOR I=1 TO 4: K%=I*2.5+.25: PRINT K%;: NEXT\n"
+         "50 FOR I=1 TO 4: S(I*.75)=I/3: T%(I-.5)=S(I-1)+.5: PRINT S(1);T%(I-1);: NEXT\n"
+         "60 END\n100 PRINT \"E\";ERR;: RESUME NEXT\n",
+         " 6E+37  1.2E+38 "},
         {"mixed types in relations",
          "10 A!=0.1: B#=0.1#: C%=1\n20 FOR I=1 TO 3: PRINT A!=B#;A!<>CSNG(B#);C%=1!;"
          "C%<1.5;0.1=A!;: NEXT\n",
@@ -126,7 +146,7 @@ TEST_P(RandomExpressions, AgreeWithTheText) {
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
     const char* operands[] = {"A", "B%", "C#", "D!", "Z", "K", "M(K)", "N%(1,K)", "0", "1", "7",
                               "12", "300", "32767", "1.5", "2.5E+10", "1E-20", "0.1#",
-                              "&H7FFF", "-3", ".5"};
+                              "&H7FFF", "-3", ".5", "P%(K)", "P%(B%)"};
     const char* binaries[] = {"+", "-", "*", "/", "^", "\\", " MOD ", " AND ", " OR ",
                               " XOR ", " EQV ", " IMP ", "<", ">", "=", "<=", ">=", "<>"};
     const char* functions[] = {"ABS", "SGN", "INT", "FIX", "SQR", "SIN", "COS", "TAN", "ATN",
@@ -144,15 +164,19 @@ TEST_P(RandomExpressions, AgreeWithTheText) {
         }
     };
     std::string program =
-        "10 ON ERROR GOTO 9000\n20 DIM M(3), N%(2,3)\n30 FOR K=1 TO 3: A=A+1.7: B%=B%*3-K: "
-        "C#=C#-1/7#: D!=K*K: M(K)=K/3: N%(1,K)=K*100\n";
+        "10 ON ERROR GOTO 9000\n20 DIM M(3), N%(2,3), P%(3)\n30 FOR K=1 TO 3: A=A+1.7: B%=B%*3-K: "
+        "C#=C#-1/7#: D!=K*K: M(K)=K/3: N%(1,K)=K*100: P%(K)=K*1000-1500\n";
     for (int i = 0; i < 120; ++i) {
         int line = 100 + i;
         std::string e = expr(0);
         if (i % 3 == 0)
             program += std::to_string(line) + " IF " + e + " THEN PRINT \"T\"; ELSE PRINT \"F\";\n";
-        else
+        else if (i % 3 == 1)
             program += std::to_string(line) + " X=" + e + ": PRINT X;\n";
+        else if (i % 2 == 0)
+            program += std::to_string(line) + " Y%=" + e + ": PRINT Y%;\n";
+        else
+            program += std::to_string(line) + " P%(" + expr(2) + ")=" + e + ": PRINT P%(K);\n";
     }
     program += "800 NEXT K: END\n9000 PRINT \"E\";ERR;ERL: RESUME NEXT\n";
     std::string read = run(program, false);

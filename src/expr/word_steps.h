@@ -1,0 +1,183 @@
+// The word form of decoded expressions (see WordCode in compiled_expr.h).
+#pragma once
+#include <cstdint>
+
+#include "expr/compiled_expr.h"
+#include "numbers/float_words.h"
+
+namespace basic {
+
+// Builds the word form of the decoded steps of `code`, or leaves it empty.
+void build_words(const Interp& in, ExprCode& code);
+// The same for the single subscript of an array target: the form gives the element's index.
+void build_index_words(const Interp& in, TargetCode& target);
+
+// The stack form's runner (run_words calls it).
+bool run_word_stack(const Interp& in, const WordCode& code, uint32_t& out);
+
+namespace words {
+
+[[gnu::always_inline]] inline int32_t load_int(const Interp& in, Addr at) {
+    const uint8_t* p = in.mem.base + at;
+    return static_cast<int16_t>(p[0] | p[1] << 8);
+}
+[[gnu::always_inline]] inline uint32_t load_single(const Interp& in, Addr at) {
+    const uint8_t* p = in.mem.base + at;
+    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+
+// The CINT rule for a single that is a whole number below 32768 in magnitude; anything
+// else (rounding, range) is left to the steps: false.
+inline bool whole_of_single(uint32_t w, int32_t& out) {
+    uint32_t e = w >> 24;
+    if (e == 0) {
+        out = 0;
+        return true;
+    }
+    if (e < 0x81 || e > 0x8F) return false;
+    uint32_t m = (w & 0x7FFFFF) | fp::single_sign;
+    uint32_t shift = 0x98u - e;
+    if (m & ((uint32_t{1} << shift) - 1)) return false;
+    auto whole = static_cast<int32_t>(m >> shift);
+    out = (w & fp::single_sign) ? -whole : whole;
+    return true;
+}
+
+// A subscript's value as the index into `a`: false when the checks would refuse it.
+[[gnu::always_inline]] inline bool index_into(const WordArray& a, int32_t sub, uint32_t& index) {
+    index = static_cast<uint32_t>(sub - a.base);  // below the base: very large
+    return index < a.size;
+}
+
+// The subscript `src` names (a constant, an integer or a single variable).
+[[gnu::always_inline]] inline bool subscript_value(const Interp& in, WordSource src, Addr place,
+                                                   uint32_t word, int32_t& sub) {
+    switch (src) {
+    case WordSource::int_var: sub = load_int(in, place); return true;
+    case WordSource::single_var: return whole_of_single(load_single(in, place), sub);
+    default: sub = static_cast<int32_t>(word); return true;
+    }
+}
+
+[[gnu::always_inline]] inline bool leaf_value(const Interp& in, const WordCode& c,
+                                              const WordLeaf& l, uint32_t& out) {
+    switch (l.kind) {
+    case LeafKind::constant: out = l.word; return true;
+    case LeafKind::int_var: out = static_cast<uint32_t>(load_int(in, l.place)); return true;
+    case LeafKind::single_var: out = load_single(in, l.place); return true;
+    case LeafKind::int_var_as_single:
+        out = fp::single_word_of_int(static_cast<int16_t>(load_int(in, l.place)));
+        return true;
+    case LeafKind::element: break;
+    }
+    int32_t sub;
+    uint32_t index;
+    const WordArray& a = c.arrays[l.array];
+    if (!subscript_value(in, l.subscript, l.place, l.word, sub) || !index_into(a, sub, index))
+        return false;
+    switch (l.element) {
+    case ElementRead::integer:
+        out = static_cast<uint32_t>(load_int(in, static_cast<Addr>(a.elements + 2 * index)));
+        return true;
+    case ElementRead::single:
+        out = load_single(in, static_cast<Addr>(a.elements + 4 * index));
+        return true;
+    case ElementRead::integer_as_single:
+        out = fp::single_word_of_int(
+            static_cast<int16_t>(load_int(in, static_cast<Addr>(a.elements + 2 * index))));
+        return true;
+    }
+    return false;
+}
+
+inline uint8_t outcome_bit(int comparison) { return comparison > 0 ? 1 : comparison == 0 ? 2 : 4; }
+
+// A number in -32768..32767 (else the steps take over: they redo it in single precision).
+[[gnu::always_inline]] inline bool fits(int32_t n) { return n >= -32768 && n <= 32767; }
+
+// Binary operation `o` on `v` and `r` into `v`; false to give up.  `set`: a relation's set.
+[[gnu::always_inline]] inline bool apply(NumEnv& env, WordOp o, uint8_t set, uint32_t& v,
+                                         uint32_t r) {
+    auto a = static_cast<int32_t>(v), b = static_cast<int32_t>(r);
+    switch (o) {
+    case WordOp::add_i: a += b; break;
+    case WordOp::sub_i: a -= b; break;
+    case WordOp::mul_i: a *= b; break;
+    case WordOp::and_i: v &= r; return true;
+    case WordOp::or_i: v |= r; return true;
+    case WordOp::xor_i: v ^= r; return true;
+    case WordOp::idiv_i:
+    case WordOp::mod_i:
+        if (o == WordOp::mod_i && a == b) {
+            v = 0;
+            return true;
+        }
+        if (b == 0 || (a == -32768 && b == -1)) return false;
+        v = static_cast<uint32_t>(o == WordOp::mod_i ? a % b : a / b);
+        return true;
+    case WordOp::rel_i:
+        v = (set & outcome_bit(a < b ? -1 : a > b ? 1 : 0)) ? ~uint32_t{0} : 0;
+        return true;
+    case WordOp::add_s: v = fp::add_single_words(env, v, r); return true;
+    case WordOp::sub_s: v = fp::sub_single_words(env, v, r); return true;
+    case WordOp::mul_s: v = fp::mul_single_words(env, v, r); return true;
+    case WordOp::div_s: v = fp::div_single_words(env, v, r); return true;
+    case WordOp::rel_s:
+        v = (set & outcome_bit(fp::compare_single_words(v, r))) ? ~uint32_t{0} : 0;
+        return true;
+    default: return false;
+    }
+    if (!fits(a)) return false;
+    v = static_cast<uint32_t>(a);
+    return true;
+}
+
+} // namespace words
+
+// A quiet environment for the word forms' single operations: a message they would show
+// moves its overflow mode from 1 to 2 (and shows nothing), and the form gives up.
+struct WordEnv {
+    NumEnv env;
+    WordEnv() { env.overflow_mode = 1; }
+    bool quiet() const { return env.overflow_mode == 1; }
+};
+
+// Runs a word form: true with its result in `out` (an integer sign-extended, a single as its
+// word); false, with nothing changed, when the decoded steps must run instead.
+[[gnu::always_inline]] inline bool run_words(const Interp& in, const WordCode& c,
+                                             uint32_t& out) {
+    if (c.shape != WordShape::chain) return run_word_stack(in, c, out);
+    uint32_t v;
+    if (!words::leaf_value(in, c, c.first, v)) return false;
+    WordEnv e;
+    for (unsigned i = 0; i < c.count; ++i) {
+        const WordLink& k = c.links[i];
+        uint32_t r;
+        if (!words::leaf_value(in, c, k.right, r)) return false;
+        if (k.widen) v = fp::single_word_of_int(static_cast<int16_t>(v));
+        if (!words::apply(e.env, k.op, k.set, v, r)) return false;
+    }
+    out = v;
+    return !c.messages || e.quiet();
+}
+
+// A target's index form: the index of the element to store into.
+[[gnu::always_inline]] inline bool run_index_words(const Interp& in, const WordCode& c,
+                                                   uint32_t& index) {
+    if (c.shape == WordShape::chain && c.count == 0) {  // a constant or variable subscript
+        int32_t sub;
+        const WordLeaf& l = c.first;
+        return words::subscript_value(in, l.subscript, l.place, l.word, sub) &&
+               words::index_into(c.arrays[c.result_array], sub, index);
+    }
+    return run_words(in, c, index);
+}
+
+// A word form's result as the value the steps give.
+inline Value word_value(const WordCode& code, uint32_t w) {
+    if (!code.single) return Value::integer(static_cast<int16_t>(w));
+    return Value::single_bytes(static_cast<uint8_t>(w), static_cast<uint8_t>(w >> 8),
+                               static_cast<uint8_t>(w >> 16), static_cast<uint8_t>(w >> 24));
+}
+
+} // namespace basic
