@@ -116,7 +116,7 @@ TextPos run_branch(Interp& in, TextPos pos) {
     uint8_t c = current_char(in, pos);
     if (is_statement_end(c)) return pos;
     if (c == 0x0E || c == 0x0D) return jump_to_line(in, pos);
-    if (TextPos next; run_decoded_statement(in, pos, c, next)) return next;
+    if (DecodedStatement* d = decoded_statement(in, pos, false)) return d->run(in, *d);
     return execute_statement(in, pos, c);
 }
 

@@ -25,36 +25,11 @@
 
 namespace basic {
 
-enum class StatementKind : uint8_t {
-    unknown, refused, text, empty, assign, if_, goto_, gosub, next, rem, for_
-};
-
-struct DecodedStatement {
-    uint64_t key = 0;  // the places generation above the text position: 0 is never one
-    StatementKind kind = StatementKind::unknown;
-    // Entries the run loop keys by the end of the statement before: the statement's first
-    // character, and the number of the line it begins when the end is a line's end (else 0).
-    TextPos start = 0;
-    uint16_t line = 0;
-    bool is_goto = false;  // IF ... GOTO
-    bool words = false;    // assignment, IF: the expressions have word forms (an assignment
-                           // also a target the words store to, and `after` its end)
-    TextPos then_pos = 0;  // IF: the THEN or GOTO token
-    Addr jump = 0;         // the line address of a reference already found, else 0
-    TextPos otherwise = 0; // IF: the end of the line when no ELSE can be met, else 0
-    TextPos after = 0;     // GOSUB: where RETURN goes on; NEXT: the statement end
-    TargetCode target;     // assignment; NEXT: the variable
-    ExprCode expr;         // assignment: the value; IF: the condition
-};
-
-constexpr unsigned statement_table_size = 1024;
-
-struct DecodedStatementTable {
-    DecodedStatement entries[statement_table_size];
-    ForCode loops[statement_table_size];  // FOR: the decoded form of the entry of that index
-};
-
 namespace {
+
+enum class StatementKind : uint8_t {
+    refused, text, empty, assign, if_, goto_, gosub, next, rem, for_
+};
 
 // Whether the statement table runs another routine than the core's for `token`: the decoded
 // form does what the core's routine does.
@@ -214,50 +189,42 @@ bool is_true(const Value& v) {
     return v.type == ValType::Integer ? v.int_value() != 0 : v.exponent() != 0;
 }
 
-} // namespace
-
-namespace {
-
-// The entry for text position `pos` when this is not the first start there in this
-// generation; nullptr (the entry now marked as met) otherwise, or when `pos` is no place of
-// the program text or decoding is off.
-[[gnu::always_inline]] inline DecodedStatement* entry_at(Interp& in, TextPos pos,
-                                                        unsigned& index) {
-    if (pos < in.program_start || pos >= in.variables_start || in.expr.fn_depth != 0 ||
-        !in.expr.decoding)
-        return nullptr;
-    if (!in.expr.statements) in.expr.statements = make_zeroed_table<DecodedStatementTable>();
-    index = (pos ^ (pos >> 10)) % statement_table_size;
-    DecodedStatement& d = in.expr.statements->entries[index];
-    uint64_t key = uint64_t{in.expr.places_generation} << 16 | pos;
-    if (d.key != key) [[unlikely]] {  // first start here in this generation: read the text
-        d.key = key;
-        d.kind = StatementKind::unknown;
-        return nullptr;
-    }
-    return &d;
+// The accumulator as an expression's word form leaves it.
+[[gnu::always_inline]] inline void set_accumulator(Interp& in, const WordCode& c, uint32_t w) {
+    in.acc = word_value(c, w);
 }
 
-// An assignment by word forms (d.words): the store and the accumulator as LET leaves them;
-// false, with nothing done, when a form gives up.
-[[gnu::always_inline]] inline bool assign_words(Interp& in, const DecodedStatement& d) {
+// ---- The statements' routines -----------------------------------------------------------------
+
+TextPos from_text(Interp& in, DecodedStatement& d) {
+    return execute_statement(in, d.start, in.mem[d.start]);
+}
+
+TextPos run_empty(Interp&, DecodedStatement& d) { return d.start; }
+
+// An assignment by word forms: the store and the accumulator as LET leaves them.  When a form
+// gives up, the decoded steps run.
+TextPos run_assign(Interp& in, DecodedStatement& d);
+
+TextPos run_assign_words(Interp& in, DecodedStatement& d) {
+    if (!steps_may_run(in, d.stack_need, d.transcendental)) return from_text(in, d);
     const TargetCode& t = d.target;
     Addr place = t.place;
     if (t.subscripts != 0) {
         uint32_t index;
-        if (!run_index_words(in, t.code.words, index)) return false;
+        if (!run_index_words(in, t.code.words, index)) return run_assign(in, d);
         place = static_cast<Addr>(t.code.words.arrays[t.code.words.result_array].elements +
                                   index * type_size(t.type));
     }
     uint32_t w;
-    if (!run_words(in, d.expr.words, w)) return false;
+    if (!run_words(in, d.expr.words, w)) return run_assign(in, d);
     in.num.overflow_mode = 0;
     uint8_t* p = in.mem.base + place;
     if (t.type == ValType::Integer) {
         p[0] = static_cast<uint8_t>(w);
         p[1] = static_cast<uint8_t>(w >> 8);
         in.acc = Value::integer(static_cast<int16_t>(w));
-        return true;
+        return d.after;
     }
     if (!d.expr.words.single) w = fp::single_word_of_int(static_cast<int16_t>(w));
     p[0] = static_cast<uint8_t>(w);
@@ -265,84 +232,91 @@ namespace {
     p[2] = static_cast<uint8_t>(w >> 16);
     p[3] = static_cast<uint8_t>(w >> 24);
     in.acc = fp::single_of_word(w);
-    return true;
+    return d.after;
 }
 
-// Runs the decoded statement of entry `d` (table index `index`) whose first character is at
-// `pos`; false, with nothing done, when the statement table must run it from its text.
-[[gnu::always_inline]] inline bool run_entry(Interp& in, DecodedStatement& d, unsigned index,
-                                             TextPos pos, TextPos& next) {
-    switch (d.kind) {
-    case StatementKind::assign: {
-        if (!steps_may_run(in, std::max(d.target.code.stack_need, d.expr.stack_need),
-                           d.target.code.transcendental || d.expr.transcendental))
-            return false;
-        if (d.words && assign_words(in, d)) {
-            next = d.after;
-            return true;
-        }
-        Addr place = run_target(in, d.target);
+TextPos run_assign(Interp& in, DecodedStatement& d) {
+    if (!steps_may_run(in, d.stack_need, d.transcendental)) return from_text(in, d);
+    Addr place = run_target(in, d.target);
+    in.acc = run_expression(in, d.expr);
+    if (!store_same_type(in, place, d.target.type))
+        assign_variable(in, {place, d.target.type});
+    TextPos next = d.expr.end;
+    current_char(in, next);
+    return next;
+}
+
+TextPos run_if(Interp& in, DecodedStatement& d) {
+    if (!steps_may_run(in, d.stack_need, d.transcendental)) return from_text(in, d);
+    bool truth;
+    if (uint32_t w; d.words && run_words(in, d.expr.words, w)) {
+        in.num.overflow_mode = 0;
+        set_accumulator(in, d.expr.words, w);
+        truth = d.expr.words.single ? (w >> 24) != 0 : w != 0;
+    } else {
         in.acc = run_expression(in, d.expr);
-        if (!store_same_type(in, place, d.target.type))
-            assign_variable(in, {place, d.target.type});
-        next = d.expr.end;
-        current_char(in, next);
-        return true;
+        truth = is_true(in.acc);
     }
-    case StatementKind::if_: {
-        if (!steps_may_run(in, d.expr)) return false;
-        bool truth;
-        if (uint32_t w; d.words && run_words(in, d.expr.words, w)) {
-            in.num.overflow_mode = 0;
-            in.acc = word_value(d.expr.words, w);
-            truth = d.expr.words.single ? (w >> 24) != 0 : w != 0;
-        } else {
-            in.acc = run_expression(in, d.expr);
-            truth = is_true(in.acc);
-        }
-        if (truth && d.jump) {
-            next = d.jump;
-        } else if (!truth && d.otherwise) {
-            next = d.otherwise;
-        } else {
-            uint64_t key = d.key;
-            TextPos then_pos = d.then_pos;
-            next = if_outcome(in, then_pos, d.is_goto, truth);
-            // A line reference used for the first time has just become a line address.  (The
-            // statement after THEN may have taken this entry over.)
-            if (truth && d.key == key && d.kind == StatementKind::if_)
-                d.jump = found_reference(in, skip_text_blanks(in, static_cast<TextPos>(then_pos + 1)));
-        }
-        return true;
+    if (truth) {
+        if (d.jump) return d.jump;
+    } else if (d.otherwise) {
+        return d.otherwise;
     }
-    case StatementKind::goto_:
-        next = d.jump;
-        return true;
-    case StatementKind::gosub:
-        stack_check(in, 4);
-        push_gosub_frame(in, layout::dummy_trap_record, in.current_line, d.after);
-        next = d.jump;
-        return true;
-    case StatementKind::next:
-        next = next_variable(in, d.then_pos, d.target.place, d.after);
-        return true;
-    case StatementKind::rem:
-        next = d.after;
-        return true;
-    case StatementKind::empty:
-        next = pos;
-        return true;
+    uint64_t key = d.key;
+    TextPos then_pos = d.then_pos;
+    TextPos next = if_outcome(in, then_pos, d.is_goto, truth);
+    // A line reference used for the first time has just become a line address.  (The
+    // statement after THEN may have taken this entry over.)
+    if (truth && d.key == key && d.run == run_if)
+        d.jump = found_reference(in, skip_text_blanks(in, static_cast<TextPos>(then_pos + 1)));
+    return next;
+}
+
+TextPos run_goto(Interp&, DecodedStatement& d) { return d.jump; }
+
+TextPos run_gosub(Interp& in, DecodedStatement& d) {
+    stack_check(in, 4);
+    push_gosub_frame(in, layout::dummy_trap_record, in.current_line, d.after);
+    return d.jump;
+}
+
+TextPos run_next(Interp& in, DecodedStatement& d) {
+    return next_variable(in, d.then_pos, d.target.place, d.after);
+}
+
+TextPos run_rem(Interp&, DecodedStatement& d) { return d.after; }
+
+TextPos run_loop_start(Interp& in, DecodedStatement& d) {
+    if (in.hooks[Hook::for_limit] || !steps_may_run(in, d.stack_need, d.transcendental))
+        return from_text(in, d);
+    return run_for(in, *d.loop);
+}
+
+// The routine for a decoded kind; the assignment's and IF's needs gathered for the checks.
+StatementRun routine_for(StatementKind kind, DecodedStatement& d) {
+    switch (kind) {
+    case StatementKind::assign:
+        d.stack_need = std::max(d.target.code.stack_need, d.expr.stack_need);
+        d.transcendental = d.target.code.transcendental || d.expr.transcendental;
+        return d.words ? run_assign_words : run_assign;
+    case StatementKind::if_:
+        d.stack_need = d.expr.stack_need;
+        d.transcendental = d.expr.transcendental;
+        return run_if;
+    case StatementKind::goto_: return run_goto;
+    case StatementKind::gosub: return run_gosub;
+    case StatementKind::next: return run_next;
+    case StatementKind::rem: return run_rem;
+    case StatementKind::empty: return run_empty;
     case StatementKind::for_: {
-        ForCode& f = in.expr.statements->loops[index];
-        uint16_t need = std::max({f.start.stack_need, f.limit.stack_need, f.step.stack_need});
-        bool transcendental =
+        const ForCode& f = *d.loop;
+        d.stack_need = std::max({f.start.stack_need, f.limit.stack_need, f.step.stack_need});
+        d.transcendental =
             f.start.transcendental || f.limit.transcendental || f.step.transcendental;
-        if (in.hooks[Hook::for_limit] || !steps_may_run(in, need, transcendental)) return false;
-        next = run_for(in, f);
-        return true;
+        return run_loop_start;
     }
-    default:
-        return false;
+    case StatementKind::text: return from_text;
+    default: return nullptr;
     }
 }
 
@@ -372,29 +346,34 @@ StatementKind decode_following(Interp& in, TextPos end, DecodedStatement& d, For
 
 } // namespace
 
-bool run_decoded_statement(Interp& in, TextPos pos, uint8_t c, TextPos& next) {
-    unsigned index;
-    DecodedStatement* d = entry_at(in, pos, index);
-    if (!d) return false;
-    if (d->kind == StatementKind::unknown)
-        d->kind = decode(in, pos, c, *d, in.expr.statements->loops[index]);
-    return run_entry(in, *d, index, pos, next);
-}
-
-bool run_following_statement(Interp& in, TextPos end, TextPos& next) {
-    unsigned index;
-    DecodedStatement* d = entry_at(in, end, index);
-    if (!d) return false;
-    if (d->kind == StatementKind::unknown)
-        d->kind = decode_following(in, end, *d, in.expr.statements->loops[index]);
-    if (d->kind == StatementKind::refused) return false;
-    if (d->line) {
-        in.current_line = d->line;
-        if (in.trace) print_trace(in, d->line);
+DecodedStatement* meet_statement(Interp& in, TextPos pos, bool following) {
+    if (pos < in.program_start || pos >= in.variables_start || in.expr.fn_depth != 0 ||
+        !in.expr.decoding)
+        return nullptr;
+    if (!in.expr.statements) in.expr.statements = make_zeroed_table<DecodedStatementTable>();
+    unsigned index = statement_index(pos);
+    DecodedStatement& d = in.expr.statements->entries[index];
+    uint64_t key = statement_key(in, pos);
+    if (d.key != key) {  // first start here in this generation: read the text
+        d.key = key;
+        d.run = nullptr;
+        d.met = true;
+        return nullptr;
     }
-    TextPos start = d->start;
-    if (!run_entry(in, *d, index, start, next)) next = execute_statement(in, start, in.mem[start]);
-    return true;
+    if (!d.met) return nullptr;  // refused before
+    d.met = false;
+    d.loop = &in.expr.statements->loops[index];
+    StatementKind kind;
+    if (following) {
+        kind = decode_following(in, pos, d, *d.loop);
+    } else {
+        d.start = pos;
+        d.line = 0;
+        kind = decode(in, pos, in.mem[pos], d, *d.loop);
+        if (kind == StatementKind::refused) kind = StatementKind::text;
+    }
+    d.run = routine_for(kind, d);
+    return d.run ? &d : nullptr;
 }
 
 } // namespace basic

@@ -67,7 +67,13 @@ TextPos next_statement(Interp& in, TextPos pos) {
     }
     in.saved_stack = in.sp;
     in.statement_start = pos;
-    if (TextPos next; run_following_statement(in, pos, next)) return next;
+    if (DecodedStatement* d = decoded_statement(in, pos, true)) [[likely]] {
+        if (d->line) {
+            in.current_line = d->line;
+            if (in.trace) print_trace(in, d->line);
+        }
+        return d->run(in, *d);
+    }
     uint8_t c = in.mem[pos];
     if (c == 0) {
         if (in.mem.word(static_cast<Addr>(pos + 1)) == 0) end_of_program(in, pos);
