@@ -75,8 +75,9 @@ enum class WordOp : uint8_t {
     element,      // the element at the index on top (`arg`: its type, 2 for an integer
                   // read as a single)
     add_i, sub_i, mul_i, and_i, or_i, xor_i, idiv_i, mod_i, rel_i,
-    add_s, sub_s, mul_s, div_s, rel_s,
+    add_s, sub_s, mul_s, div_s, pow_s, rel_s,
     neg_i, neg_s, not_i, abs_i, abs_s, sgn_i, sgn_s, int_s, csng_i,
+    function_s,  // SQR, SIN, LOG, EXP, COS, TAN, ATN (function number `arg`) of a single
 };
 
 // Where an operation takes its (right) operand from.

@@ -44,8 +44,10 @@ uint8_t add_array(const Interp& in, WordCode& out, uint8_t& used, Addr record) {
 // The operation of binary operator `token` (a relation when `relation`) on operands of types
 // `l` and `r`, and whether it works in single precision.
 WordOp operation_of(uint8_t token, bool relation, WordType l, WordType r, bool& single) {
-    single = l == WordType::single || r == WordType::single || (!relation && token == op::divide);
+    single = l == WordType::single || r == WordType::single ||
+             (!relation && (token == op::divide || token == op::power));
     if (relation) return single ? WordOp::rel_s : WordOp::rel_i;
+    if (token == op::power) return WordOp::pow_s;
     if (token > op::divide && (l != WordType::integer || r != WordType::integer))
         throw Refused{};  // AND OR XOR MOD \ of integers only
     switch (token) {
@@ -62,8 +64,10 @@ WordOp operation_of(uint8_t token, bool relation, WordType l, WordType r, bool& 
     }
 }
 
+// The single operations that may meet the overflow or division-by-zero rule.
 bool is_single_arithmetic(WordOp o) {
-    return o == WordOp::add_s || o == WordOp::sub_s || o == WordOp::mul_s || o == WordOp::div_s;
+    return o == WordOp::add_s || o == WordOp::sub_s || o == WordOp::mul_s ||
+           o == WordOp::div_s || o == WordOp::pow_s || o == WordOp::function_s;
 }
 
 // A subscript operand (a constant or a variable) of the chain's element leaves and of the
@@ -91,11 +95,17 @@ public:
         out_.count = 0;
         out_.messages = false;
         unsigned i = 0;
+        bool widen_next = false;  // the value so far is an integer the power takes as a single
         WordType t = leaf(code, i, out_.first);
         while (i < code.count) {
             const Step& s = code.steps[i];
-            if (s.kind == StepKind::prepare) {  // AND OR XOR MOD \ take the integer as it is
-                if (s.arg == op::power || t != WordType::integer) throw Refused{};
+            if (s.kind == StepKind::prepare) {
+                if (s.arg == op::power) {  // the left operand as a single
+                    if (t == WordType::integer) widen_next = true;
+                    t = WordType::single;
+                } else if (t != WordType::integer) {  // AND OR XOR MOD \ take it as it is
+                    throw Refused{};
+                }
                 ++i;
                 continue;
             }
@@ -125,9 +135,10 @@ public:
             k.op = operation_of(o->arg, relation, t, r, single);
             k.set = relation ? o->arg : 0;
             if (single) {
-                k.widen = t == WordType::integer;
+                k.widen = widen_next || t == WordType::integer;
                 if (r == WordType::integer) widen(k.right);
             }
+            widen_next = false;
             if (is_single_arithmetic(k.op)) out_.messages = true;
             t = relation || !single ? WordType::integer : WordType::single;
         }
@@ -234,8 +245,13 @@ public:
             if (top() != WordType::integer) throw Refused{};
             emit(WordOp::not_i);
             return;
-        case StepKind::prepare:  // AND, OR, XOR, MOD, \ take integers only here
-            if (s.arg == op::power || top() != WordType::integer) throw Refused{};
+        case StepKind::prepare:
+            if (s.arg == op::power) {  // the left operand as a single
+                if (top() == WordType::integer) emit(WordOp::to_single);
+                top() = WordType::single;
+            } else if (top() != WordType::integer) {  // AND, OR, XOR, MOD, \: integers only
+                throw Refused{};
+            }
             return;
         case StepKind::binary:
         case StepKind::relation: {
@@ -351,6 +367,12 @@ private:
             if (integer) emit(WordOp::csng_i);
             top() = WordType::single;
             return;
+        case 0x07: case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x0E:
+            if (integer) emit(WordOp::csng_i);
+            emit(WordOp::function_s).arg = number;
+            out_.messages = true;
+            top() = WordType::single;
+            return;
         default: throw Refused{};
         }
     }
@@ -440,6 +462,9 @@ bool run_word_stack(const Interp& in, const WordCode& code, uint32_t& out) {
             break;
         case WordOp::csng_i:
             st[n - 1] = fp::single_word_of_int(static_cast<int16_t>(st[n - 1]));
+            break;
+        case WordOp::function_s:
+            if (!single_function_word(e.env, s.arg, st[n - 1], st[n - 1])) return false;
             break;
         default: {  // the binary operations
             uint32_t r = operand(in, s, st, n);

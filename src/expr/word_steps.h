@@ -122,6 +122,7 @@ inline uint8_t outcome_bit(int comparison) { return comparison > 0 ? 1 : compari
     case WordOp::sub_s: v = fp::sub_single_words(env, v, r); return true;
     case WordOp::mul_s: v = fp::mul_single_words(env, v, r); return true;
     case WordOp::div_s: v = fp::div_single_words(env, v, r); return true;
+    case WordOp::pow_s: return power_single_word(env, v, r, v);
     case WordOp::rel_s:
         v = (set & outcome_bit(fp::compare_single_words(v, r))) ? ~uint32_t{0} : 0;
         return true;

@@ -324,6 +324,8 @@ constexpr uint64_t double_register(uint64_t w) {
     if (ea == 0) return 0;
     int exp = static_cast<int>(ea) - static_cast<int>(eb) + 128;
     uint64_t ma = (a & double_mantissa) | double_sign, mb = (b & double_mantissa) | double_sign;
+    if (mb == double_sign)  // a power of two: the quotient is the dividend's mantissa
+        return round_double_word(env, ma << 8, exp + 1, (a ^ b) & double_sign);
     auto q = static_cast<uint64_t>((static_cast<unsigned __int128>(ma) << 63) / mb);
     if (q >> 63)
         ++exp;

@@ -233,6 +233,13 @@ Value num_sin(NumEnv& env, const Value& x);
 Value num_cos(NumEnv& env, const Value& x);
 Value num_tan(NumEnv& env, const Value& x);
 Value num_atn(NumEnv& env, const Value& x);
+// SQR, SIN, LOG, EXP, COS, TAN or ATN (function numbers 0x07, 0x09..0x0E) of a single's word
+// (its four stored bytes read low byte first) into `out`, as the functions compute it; false,
+// with nothing done, for an argument the function refuses with error 5.
+bool single_function_word(NumEnv& env, uint8_t number, uint32_t x, uint32_t& out);
+// x ^ y of two singles' words as the operator computes it; false, with nothing done, for the
+// negative bases it refuses with error 5.
+bool power_single_word(NumEnv& env, uint32_t x, uint32_t y, uint32_t& out);
 
 // RND(x): x > 0 the next value, x = 0 the last one again, x < 0 reseeds from x first.
 Value num_rnd(NumEnv& env, const Value& x);

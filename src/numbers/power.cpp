@@ -60,6 +60,15 @@ uint32_t power_single(NumEnv& env, uint32_t x, uint32_t y) {
 
 }  // namespace
 
+bool power_single_word(NumEnv& env, uint32_t x, uint32_t y, uint32_t& out) {
+    uint32_t ay = y & ~single_sign;
+    if ((y >> 24) != 0 && (x >> 24) != 0 && (x & single_sign) &&
+        ((ay >> 24) >= 0x99 || !is_whole(ay)))
+        return false;
+    out = power_single(env, x, y);
+    return true;
+}
+
 Value power_numbers(NumEnv& env, const Value& x, const Value& y) {
     uint32_t sx = word_of_single(to_single(env, x));
     uint32_t sy = word_of_single(to_single(env, y));

@@ -153,17 +153,46 @@ uint32_t exp_single_word(NumEnv& env, uint32_t x) {
 
 }  // namespace fp
 
+namespace {
+
 // Four Newton steps on the mantissa brought to 0.5..2, then half the exponent back.
-Value num_sqr(NumEnv& env, const Value& arg) {
-    uint32_t x = single_arg(env, arg);
+uint32_t sqr_word(NumEnv& env, uint32_t x) {
     require_not_negative(x);
     uint32_t e = x >> 24;
-    if (e == 0) return zero_of(Prec::Single);
+    if (e == 0) return 0;
     uint32_t y = set_exponent(x, 0x80 + (e & 1));
     uint32_t r = y;
     for (int i = 0; i < 4; ++i)
         r = halve(add_single_words(env, div_single_words(env, y, r), r));
-    return single_of_word(set_exponent(r, (r >> 24) + (e >> 1) - 64));
+    return set_exponent(r, (r >> 24) + (e >> 1) - 64);
+}
+
+uint32_t tan_word(NumEnv& env, uint32_t x) {
+    uint32_t s = sin_word(env, x);
+    return div_single_words(env, s, cos_word(env, x));
+}
+
+// Reduced to 0..tan 15 degrees by the reciprocal and the 30-degree step, then the odd table.
+uint32_t atn_word(NumEnv& env, uint32_t x) {
+    bool neg = (x & single_sign) != 0;
+    x &= ~single_sign;
+    bool reciprocal = (x >> 24) >= 0x81;
+    if (reciprocal) x = div_single_words(env, one, x);
+    bool stepped = compare_single_words(x, tan_15) > 0;
+    if (stepped) {
+        uint32_t top = horner(env, atn_step_coeffs, x);
+        x = div_single_words(env, top, add_single_words(env, x, sqrt_3));
+    }
+    uint32_t r = odd_poly(env, atn_coeffs, x);
+    if (stepped) r = add_single_words(env, r, sixth_pi);
+    if (reciprocal) r = sub_single_words(env, half_pi, r);
+    return neg ? flip_single_word(r) : r;
+}
+
+}  // namespace
+
+Value num_sqr(NumEnv& env, const Value& arg) {
+    return single_of_word(sqr_word(env, single_arg(env, arg)));
 }
 
 Value num_log(NumEnv& env, const Value& arg) {
@@ -183,27 +212,31 @@ Value num_cos(NumEnv& env, const Value& arg) {
 }
 
 Value num_tan(NumEnv& env, const Value& arg) {
-    uint32_t x = single_arg(env, arg);
-    uint32_t s = sin_word(env, x);
-    return single_of_word(div_single_words(env, s, cos_word(env, x)));
+    return single_of_word(tan_word(env, single_arg(env, arg)));
 }
 
-// Reduced to 0..tan 15 degrees by the reciprocal and the 30-degree step, then the odd table.
 Value num_atn(NumEnv& env, const Value& arg) {
-    uint32_t x = single_arg(env, arg);
-    bool neg = (x & single_sign) != 0;
-    x &= ~single_sign;
-    bool reciprocal = (x >> 24) >= 0x81;
-    if (reciprocal) x = div_single_words(env, one, x);
-    bool stepped = compare_single_words(x, tan_15) > 0;
-    if (stepped) {
-        uint32_t top = horner(env, atn_step_coeffs, x);
-        x = div_single_words(env, top, add_single_words(env, x, sqrt_3));
+    return single_of_word(atn_word(env, single_arg(env, arg)));
+}
+
+bool single_function_word(NumEnv& env, uint8_t number, uint32_t x, uint32_t& out) {
+    bool negative = (x >> 24) != 0 && (x & single_sign) != 0;
+    switch (number) {
+    case 0x07:
+        if (negative) return false;
+        out = sqr_word(env, x);
+        return true;
+    case 0x09: out = sin_word(env, x); return true;
+    case 0x0A:
+        if (negative || (x >> 24) == 0) return false;
+        out = log_single_word(env, x);
+        return true;
+    case 0x0B: out = exp_single_word(env, x); return true;
+    case 0x0C: out = cos_word(env, x); return true;
+    case 0x0D: out = tan_word(env, x); return true;
+    case 0x0E: out = atn_word(env, x); return true;
+    default: return false;
     }
-    uint32_t r = odd_poly(env, atn_coeffs, x);
-    if (stepped) r = add_single_words(env, r, sixth_pi);
-    if (reciprocal) r = sub_single_words(env, half_pi, r);
-    return single_of_word(neg ? flip_single_word(r) : r);
 }
 
 }  // namespace basic
