@@ -118,6 +118,14 @@ TEST(DecodedForms, AgreeWithTheTextOnChosenCases) {
          "50 FOR I=1 TO 4: S(I*.75)=I/3: T%(I-.5)=S(I-1)+.5: PRINT S(1);T%(I-1);: NEXT\n"
          "60 END\n100 PRINT \"E\";ERR;: RESUME NEXT\n",
          " 6E+37  1.2E+38 "},
+        {"word forms of functions and powers giving way at their errors and messages",
+         "10 ON ERROR GOTO 100: X=0: Y=0: I%=0\n"
+         "20 FOR I=3 TO 0 STEP -1: X=LOG(I)+SQR(I): PRINT X;: NEXT\n"
+         "30 FOR I=1 TO 3: X=EXP(I*40): Y=SIN(I)*COS(I)-TAN(I)/ATN(I): PRINT X;Y;: NEXT\n"
+         "40 FOR I%=3 TO -1 STEP -1: X=(I%-2)^(1/3)+I%^2+(-2)^I%: Y=I%^-1: PRINT X;Y;: NEXT\n"
+         "50 FOR I=1 TO 3: X=SQR(2-I): PRINT X;: NEXT\n60 END\n"
+         "100 PRINT \"E\";ERR;: RESUME NEXT\n",
+         ""},
         {"mixed types in relations",
          "10 A!=0.1: B#=0.1#: C%=1\n20 FOR I=1 TO 3: PRINT A!=B#;A!<>CSNG(B#);C%=1!;"
          "C%<1.5;0.1=A!;: NEXT\n",
