@@ -189,11 +189,6 @@ bool is_true(const Value& v) {
     return v.type == ValType::Integer ? v.int_value() != 0 : v.exponent() != 0;
 }
 
-// The accumulator as an expression's word form leaves it.
-[[gnu::always_inline]] inline void set_accumulator(Interp& in, const WordCode& c, uint32_t w) {
-    in.acc = word_value(c, w);
-}
-
 // ---- The statements' routines -----------------------------------------------------------------
 
 TextPos from_text(Interp& in, DecodedStatement& d) {
@@ -223,7 +218,7 @@ TextPos run_assign_words(Interp& in, DecodedStatement& d) {
     if (t.type == ValType::Integer) {
         p[0] = static_cast<uint8_t>(w);
         p[1] = static_cast<uint8_t>(w >> 8);
-        in.acc = Value::integer(static_cast<int16_t>(w));
+        set_accumulator(in.acc, false, w);
         return d.after;
     }
     if (!d.expr.words.single) w = fp::single_word_of_int(static_cast<int16_t>(w));
@@ -231,7 +226,7 @@ TextPos run_assign_words(Interp& in, DecodedStatement& d) {
     p[1] = static_cast<uint8_t>(w >> 8);
     p[2] = static_cast<uint8_t>(w >> 16);
     p[3] = static_cast<uint8_t>(w >> 24);
-    in.acc = fp::single_of_word(w);
+    set_accumulator(in.acc, true, w);
     return d.after;
 }
 
@@ -251,7 +246,7 @@ TextPos run_if(Interp& in, DecodedStatement& d) {
     bool truth;
     if (uint32_t w; d.words && run_words(in, d.expr.words, w)) {
         in.num.overflow_mode = 0;
-        set_accumulator(in, d.expr.words, w);
+        set_accumulator(in.acc, d.expr.words.single, w);
         truth = d.expr.words.single ? (w >> 24) != 0 : w != 0;
     } else {
         in.acc = run_expression(in, d.expr);

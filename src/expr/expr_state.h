@@ -72,6 +72,9 @@ struct ExprState {
     std::shared_ptr<CompiledExprTable> compiled;
     std::shared_ptr<DecodedStatementTable> statements;
     bool decoding = true;  // off: every expression and statement is read from the text
+    // The word forms' numeric environment: no message routine, and an overflow-message mode
+    // set to 1 before each run, so that a message the operations would show moves it to 2.
+    NumEnv quiet;
 
     // Segment of PEEK, POKE, BLOAD/BSAVE, CALL and USR.
     uint16_t def_seg = data_segment;

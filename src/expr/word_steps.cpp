@@ -403,12 +403,13 @@ private:
 
 } // namespace
 
-bool run_word_stack(const Interp& in, const WordCode& code, uint32_t& out) {
+bool run_word_stack(Interp& in, const WordCode& code, uint32_t& out) {
     using namespace words;
     if (code.shape != WordShape::stack) return false;
     uint32_t st[max_depth];
     unsigned n = 0;
-    WordEnv e;
+    NumEnv& env = in.expr.quiet;
+    env.overflow_mode = 1;
     for (unsigned i = 0; i < code.count; ++i) {
         const WordStep& s = code.steps[i];
         switch (s.op) {
@@ -464,17 +465,17 @@ bool run_word_stack(const Interp& in, const WordCode& code, uint32_t& out) {
             st[n - 1] = fp::single_word_of_int(static_cast<int16_t>(st[n - 1]));
             break;
         case WordOp::function_s:
-            if (!single_function_word(e.env, s.arg, st[n - 1], st[n - 1])) return false;
+            if (!single_function_word(env, s.arg, st[n - 1], st[n - 1])) return false;
             break;
         default: {  // the binary operations
             uint32_t r = operand(in, s, st, n);
-            if (!apply(e.env, s.op, s.arg, st[n - 1], r)) return false;
+            if (!apply(env, s.op, s.arg, st[n - 1], r)) return false;
             break;
         }
         }
     }
     out = st[0];
-    return e.quiet();
+    return env.overflow_mode == 1;
 }
 
 void build_words(const Interp& in, ExprCode& code) {

@@ -1,6 +1,7 @@
 // The word form of decoded expressions (see WordCode in compiled_expr.h).
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 #include "expr/compiled_expr.h"
 #include "numbers/float_words.h"
@@ -13,7 +14,7 @@ void build_words(const Interp& in, ExprCode& code);
 void build_index_words(const Interp& in, TargetCode& target);
 
 // The stack form's runner (run_words calls it).
-bool run_word_stack(const Interp& in, const WordCode& code, uint32_t& out);
+bool run_word_stack(Interp& in, const WordCode& code, uint32_t& out);
 
 namespace words {
 
@@ -95,6 +96,38 @@ inline uint8_t outcome_bit(int comparison) { return comparison > 0 ? 1 : compari
 // A number in -32768..32767 (else the steps take over: they redo it in single precision).
 [[gnu::always_inline]] inline bool fits(int32_t n) { return n >= -32768 && n <= 32767; }
 
+// The operations of a chain without single arithmetic: integers, and relations of singles.
+[[gnu::always_inline]] inline bool apply_integer(WordOp o, uint8_t set, uint32_t& v, uint32_t r) {
+    auto a = static_cast<int32_t>(v), b = static_cast<int32_t>(r);
+    switch (o) {
+    case WordOp::add_i: a += b; break;
+    case WordOp::sub_i: a -= b; break;
+    case WordOp::mul_i: a *= b; break;
+    case WordOp::and_i: v &= r; return true;
+    case WordOp::or_i: v |= r; return true;
+    case WordOp::xor_i: v ^= r; return true;
+    case WordOp::rel_i:
+        v = (set & outcome_bit(a < b ? -1 : a > b ? 1 : 0)) ? ~uint32_t{0} : 0;
+        return true;
+    case WordOp::rel_s:
+        v = (set & outcome_bit(fp::compare_single_words(v, r))) ? ~uint32_t{0} : 0;
+        return true;
+    case WordOp::idiv_i:
+    case WordOp::mod_i:
+        if (o == WordOp::mod_i && a == b) {
+            v = 0;
+            return true;
+        }
+        if (b == 0 || (a == -32768 && b == -1)) return false;
+        v = static_cast<uint32_t>(o == WordOp::mod_i ? a % b : a / b);
+        return true;
+    default: return false;
+    }
+    if (!fits(a)) return false;
+    v = static_cast<uint32_t>(a);
+    return true;
+}
+
 // Binary operation `o` on `v` and `r` into `v`; false to give up.  `set`: a relation's set.
 [[gnu::always_inline]] inline bool apply(NumEnv& env, WordOp o, uint8_t set, uint32_t& v,
                                          uint32_t r) {
@@ -135,35 +168,37 @@ inline uint8_t outcome_bit(int comparison) { return comparison > 0 ? 1 : compari
 
 } // namespace words
 
-// A quiet environment for the word forms' single operations: a message they would show
-// moves its overflow mode from 1 to 2 (and shows nothing), and the form gives up.
-struct WordEnv {
-    NumEnv env;
-    WordEnv() { env.overflow_mode = 1; }
-    bool quiet() const { return env.overflow_mode == 1; }
-};
-
-// Runs a word form: true with its result in `out` (an integer sign-extended, a single as its
-// word); false, with nothing changed, when the decoded steps must run instead.
-[[gnu::always_inline]] inline bool run_words(const Interp& in, const WordCode& c,
-                                             uint32_t& out) {
-    if (c.shape != WordShape::chain) return run_word_stack(in, c, out);
+// The chain form; `singles`: it holds single operations, which may meet the overflow rule.
+template <bool singles>
+[[gnu::always_inline]] inline bool run_chain(Interp& in, const WordCode& c, uint32_t& out) {
     uint32_t v;
     if (!words::leaf_value(in, c, c.first, v)) return false;
-    WordEnv e;
+    NumEnv& env = in.expr.quiet;
+    if (singles) env.overflow_mode = 1;
     for (unsigned i = 0; i < c.count; ++i) {
         const WordLink& k = c.links[i];
         uint32_t r;
         if (!words::leaf_value(in, c, k.right, r)) return false;
         if (k.widen) v = fp::single_word_of_int(static_cast<int16_t>(v));
-        if (!words::apply(e.env, k.op, k.set, v, r)) return false;
+        if (singles) {
+            if (!words::apply(env, k.op, k.set, v, r)) return false;
+        } else {
+            if (!words::apply_integer(k.op, k.set, v, r)) return false;
+        }
     }
     out = v;
-    return !c.messages || e.quiet();
+    return !singles || env.overflow_mode == 1;
+}
+
+// Runs a word form: true with its result in `out` (an integer sign-extended, a single as its
+// word); false, with nothing changed, when the decoded steps must run instead.
+[[gnu::always_inline]] inline bool run_words(Interp& in, const WordCode& c, uint32_t& out) {
+    if (c.shape != WordShape::chain) return run_word_stack(in, c, out);
+    return c.messages ? run_chain<true>(in, c, out) : run_chain<false>(in, c, out);
 }
 
 // A target's index form: the index of the element to store into.
-[[gnu::always_inline]] inline bool run_index_words(const Interp& in, const WordCode& c,
+[[gnu::always_inline]] inline bool run_index_words(Interp& in, const WordCode& c,
                                                    uint32_t& index) {
     if (c.shape == WordShape::chain && c.count == 0) {  // a constant or variable subscript
         int32_t sub;
@@ -172,6 +207,13 @@ struct WordEnv {
                words::index_into(c.arrays[c.result_array], sub, index);
     }
     return run_words(in, c, index);
+}
+
+// The accumulator as the steps leave it with a word form's result.
+inline void set_accumulator(Value& acc, bool single, uint32_t w) {
+    uint64_t bits = uint64_t{single ? w : (w & 0xFFFF)} << 32;
+    std::memcpy(acc.b, &bits, 8);
+    acc.type = single ? ValType::Single : ValType::Integer;
 }
 
 // A word form's result as the value the steps give.
