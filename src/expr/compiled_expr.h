@@ -129,8 +129,14 @@ constexpr unsigned max_word_links = 8;
 
 enum class WordShape : uint8_t { none, chain, stack };
 
+struct WordCode;
+// A chain of at most one operator on the commonest operands, compiled for its operand kinds
+// and operator (word_steps.cpp); the same results as the general chain runner.
+using WordFn = bool (*)(Interp& in, const WordCode& code, uint32_t& out);
+
 struct WordCode {
     WordShape shape = WordShape::none;
+    WordFn fn = nullptr;
     bool single = false;       // the result is a single, else an integer
     bool messages = false;     // single operations that may give a numeric message
     uint8_t result_array = 0;  // a target's index form: the target's array

@@ -193,6 +193,7 @@ template <bool singles>
 // Runs a word form: true with its result in `out` (an integer sign-extended, a single as its
 // word); false, with nothing changed, when the decoded steps must run instead.
 [[gnu::always_inline]] inline bool run_words(Interp& in, const WordCode& c, uint32_t& out) {
+    if (c.fn) return c.fn(in, c, out);
     if (c.shape != WordShape::chain) return run_word_stack(in, c, out);
     return c.messages ? run_chain<true>(in, c, out) : run_chain<false>(in, c, out);
 }
