@@ -126,6 +126,13 @@ TEST(DecodedForms, AgreeWithTheTextOnChosenCases) {
          "50 FOR I=1 TO 3: X=SQR(2-I): PRINT X;: NEXT\n60 END\n"
          "100 PRINT \"E\";ERR;: RESUME NEXT\n",
          ""},
+        {"compiled chains over every operand kind and operator",
+         "10 DEFINT I-N: DIM P%(5), S!(5): X!=0: Y%=0: Z!=0\n"
+         "20 FOR I=0 TO 5: P%(I)=I*7-9: S!(I)=I/4: NEXT\n"
+         "30 FOR T=1 TO 2: FOR I=0 TO 5: J=5-I: Y%=P%(I): X!=S!(J): Z!=X!: PRINT Y%;X!;Z!;"
+         "P%(I)+I;P%(I)-P%(J);P%(J)*3;S!(I)*S!(J);S!(I)+X!;X!-.5;X!/S!(I);P%(I)>J;S!(I)<=X!;"
+         "X!=.25: NEXT I,T\n",
+         "-2  1  1 -1 -21  57  .25  1.25  .5  4  0 -1  0 "},
         {"mixed types in relations",
          "10 A!=0.1: B#=0.1#: C%=1\n20 FOR I=1 TO 3: PRINT A!=B#;A!<>CSNG(B#);C%=1!;"
          "C%<1.5;0.1=A!;: NEXT\n",
