@@ -201,32 +201,35 @@ TextPos run_empty(Interp&, DecodedStatement& d) { return d.start; }
 // gives up, the decoded steps run.
 TextPos run_assign(Interp& in, DecodedStatement& d);
 
+// `integer`: the target is an integer (and so is the value), else a single; `element`: an
+// array element, its index from the target's word form.
+template <bool integer, bool element>
 TextPos run_assign_words(Interp& in, DecodedStatement& d) {
     if (!steps_may_run(in, d.stack_need, d.transcendental)) return from_text(in, d);
     const TargetCode& t = d.target;
     Addr place = t.place;
-    if (t.subscripts != 0) {
+    if constexpr (element) {
         uint32_t index;
         if (!run_index_words(in, t.code.words, index)) return run_assign(in, d);
         place = static_cast<Addr>(t.code.words.arrays[t.code.words.result_array].elements +
-                                  index * type_size(t.type));
+                                  index * (integer ? 2 : 4));
     }
     uint32_t w;
     if (!run_words(in, d.expr.words, w)) return run_assign(in, d);
     in.num.overflow_mode = 0;
     uint8_t* p = in.mem.base + place;
-    if (t.type == ValType::Integer) {
+    if constexpr (integer) {
         p[0] = static_cast<uint8_t>(w);
         p[1] = static_cast<uint8_t>(w >> 8);
         set_accumulator(in.acc, false, w);
-        return d.after;
+    } else {
+        if (!d.expr.words.single) w = fp::single_word_of_int(static_cast<int16_t>(w));
+        p[0] = static_cast<uint8_t>(w);
+        p[1] = static_cast<uint8_t>(w >> 8);
+        p[2] = static_cast<uint8_t>(w >> 16);
+        p[3] = static_cast<uint8_t>(w >> 24);
+        set_accumulator(in.acc, true, w);
     }
-    if (!d.expr.words.single) w = fp::single_word_of_int(static_cast<int16_t>(w));
-    p[0] = static_cast<uint8_t>(w);
-    p[1] = static_cast<uint8_t>(w >> 8);
-    p[2] = static_cast<uint8_t>(w >> 16);
-    p[3] = static_cast<uint8_t>(w >> 24);
-    set_accumulator(in.acc, true, w);
     return d.after;
 }
 
@@ -293,7 +296,10 @@ StatementRun routine_for(StatementKind kind, DecodedStatement& d) {
     case StatementKind::assign:
         d.stack_need = std::max(d.target.code.stack_need, d.expr.stack_need);
         d.transcendental = d.target.code.transcendental || d.expr.transcendental;
-        return d.words ? run_assign_words : run_assign;
+        if (!d.words) return run_assign;
+        if (d.target.type == ValType::Integer)
+            return d.target.subscripts ? run_assign_words<true, true> : run_assign_words<true, false>;
+        return d.target.subscripts ? run_assign_words<false, true> : run_assign_words<false, false>;
     case StatementKind::if_:
         d.stack_need = d.expr.stack_need;
         d.transcendental = d.expr.transcendental;
