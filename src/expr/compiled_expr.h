@@ -105,14 +105,26 @@ struct WordLeaf {
     WordSource subscript = WordSource::constant;  // element: constant, int_var, single_var
     ElementRead element = ElementRead::integer;
     uint8_t array = 0;
+    // A unary operation on the operand (negation, NOT, ABS, SGN, INT, CSNG), else push.
+    WordOp unary = WordOp::push;
     Addr place = 0;
     uint32_t word = 0;  // a constant, or an element's constant subscript
+};
+// The right operand of a link is a leaf, or a leaf and an operator with its own operand
+// (`inner`), which bind tighter than the link's operator.
+struct WordInner {
+    WordOp op = WordOp::push;  // push: none
+    uint8_t set = 0;
+    bool widen = false;  // the leaf is an integer the inner operation takes as a single
+    WordLeaf right;
 };
 struct WordLink {
     WordOp op = WordOp::add_i;  // one of the binary operations
     uint8_t set = 0;            // relations
     bool widen = false;         // the value so far is an integer the operation takes as a single
+    bool widen_right = false;   // the inner result is an integer the operation takes as a single
     WordLeaf right;
+    WordInner inner;
 };
 
 // A one-dimensional array as it stood when the expression was decoded (its record cannot
@@ -139,6 +151,7 @@ struct WordCode {
     WordFn fn = nullptr;
     bool single = false;       // the result is a single, else an integer
     bool messages = false;     // single operations that may give a numeric message
+    bool rich = false;         // chain: unary operations or inner operators
     uint8_t result_array = 0;  // a target's index form: the target's array
     uint8_t count = 0;         // stack: steps; chain: links
     WordLeaf first;            // chain

@@ -126,6 +126,12 @@ public:
                 ++i;
             } else {
                 r = leaf(code, i, k.right);
+                if (i < code.count && code.steps[i].kind == StepKind::prepare &&
+                    code.steps[i].arg != op::power && r == WordType::integer)
+                    ++i;  // AND OR XOR MOD \ of the inner operator take the integer as it is
+                if (i + 1 < code.count && (code.steps[i].kind == StepKind::binary_with ||
+                                           code.steps[i].kind == StepKind::relation_with))
+                    r = inner(code.steps[i++], r, k.inner);
                 if (i >= code.count) throw Refused{};
                 o = &code.steps[i++];
                 if (o->kind != StepKind::binary && o->kind != StepKind::relation) throw Refused{};
@@ -136,7 +142,12 @@ public:
             k.set = relation ? o->arg : 0;
             if (single) {
                 k.widen = widen_next || t == WordType::integer;
-                if (r == WordType::integer) widen(k.right);
+                if (r == WordType::integer) {
+                    if (k.inner.op != WordOp::push || k.right.unary != WordOp::push)
+                        k.widen_right = true;
+                    else
+                        widen(k.right);
+                }
             }
             widen_next = false;
             if (is_single_arithmetic(k.op)) out_.messages = true;
@@ -144,11 +155,71 @@ public:
         }
         out_.single = t == WordType::single;
         out_.shape = WordShape::chain;
+        out_.rich = out_.first.unary != WordOp::push;
+        for (unsigned j = 0; j < out_.count; ++j) {
+            const WordLink& k = out_.links[j];
+            if (k.right.unary != WordOp::push || k.inner.op != WordOp::push) out_.rich = true;
+        }
     }
 
 private:
-    // The operand at step `i` (a constant, a variable, an element with such a subscript).
+    // The operand at step `i` (a constant, a variable, an element with such a subscript), with
+    // a unary operation that follows it.
     WordType leaf(const ExprCode& code, unsigned& i, WordLeaf& l) {
+        WordType t = plain_leaf(code, i, l);
+        if (i >= code.count) return t;
+        const Step& u = code.steps[i];
+        bool integer = t == WordType::integer;
+        WordOp o = WordOp::push;
+        bool taken = true;
+        if (u.kind == StepKind::negate) {
+            o = integer ? WordOp::neg_i : WordOp::neg_s;
+        } else if (u.kind == StepKind::not_ && integer) {
+            o = WordOp::not_i;
+        } else if (u.kind == StepKind::function) {
+            switch (u.arg) {
+            case 0x06: o = integer ? WordOp::abs_i : WordOp::abs_s; break;
+            case 0x04: o = integer ? WordOp::sgn_i : WordOp::sgn_s; t = WordType::integer; break;
+            case 0x05: if (!integer) o = WordOp::int_s; break;    // INT
+            case 0x1F: taken = integer; break;                    // FIX of an integer
+            case 0x1C: taken = integer; break;                    // CINT of an integer
+            case 0x1D: if (integer) o = WordOp::csng_i; t = WordType::single; break;  // CSNG
+            default: taken = false;
+            }
+        } else {
+            taken = false;
+        }
+        if (taken) {
+            l.unary = o;
+            ++i;
+        }
+        return t;
+    }
+
+    // The right operand's own operator `s` (binary_with or relation_with) on the leaf of type
+    // `r` in `in`: the type of its result.
+    WordType inner(const Step& s, WordType r, WordInner& in) {
+        WordType r2 = type_of(s.value.type);
+        if (s.constant_operand) {
+            in.right.kind = LeafKind::constant;
+            in.right.word = constant_word(s.value, r2);
+        } else {
+            in.right.kind = r2 == WordType::integer ? LeafKind::int_var : LeafKind::single_var;
+            in.right.place = s.place;
+        }
+        bool relation = s.kind == StepKind::relation_with;
+        bool single;
+        in.op = operation_of(s.arg, relation, r, r2, single);
+        in.set = relation ? s.arg : 0;
+        if (single) {
+            in.widen = r == WordType::integer;
+            if (r2 == WordType::integer) widen(in.right);
+        }
+        if (is_single_arithmetic(in.op)) out_.messages = true;
+        return relation || !single ? WordType::integer : WordType::single;
+    }
+
+    WordType plain_leaf(const ExprCode& code, unsigned& i, WordLeaf& l) {
         if (i >= code.count) throw Refused{};
         const Step& s = code.steps[i++];
         l = WordLeaf{};
@@ -434,35 +505,10 @@ bool run_word_stack(Interp& in, const WordCode& code, uint32_t& out) {
             st[n - 1] = s.arg ? load_single(in, at) : static_cast<uint32_t>(load_int(in, at));
             break;
         }
-        case WordOp::neg_i:
-        case WordOp::abs_i: {
-            auto v = static_cast<int32_t>(st[n - 1]);
-            if (v == -32768) return false;
-            st[n - 1] = static_cast<uint32_t>(s.op == WordOp::neg_i || v < 0 ? -v : v);
-            break;
-        }
-        case WordOp::neg_s:
-            st[n - 1] = fp::flip_single_word(st[n - 1]);
-            break;
-        case WordOp::not_i:
-            st[n - 1] = ~st[n - 1];
-            break;
-        case WordOp::abs_s:
-            st[n - 1] &= ~fp::single_sign;
-            break;
-        case WordOp::sgn_i: {
-            auto v = static_cast<int32_t>(st[n - 1]);
-            st[n - 1] = static_cast<uint32_t>(v > 0 ? 1 : v < 0 ? -1 : 0);
-            break;
-        }
-        case WordOp::sgn_s:
-            st[n - 1] = (st[n - 1] >> 24) == 0 ? 0 : (st[n - 1] & fp::single_sign) ? ~uint32_t{0} : 1;
-            break;
-        case WordOp::int_s:
-            st[n - 1] = fp::floor_single_word(st[n - 1]);
-            break;
+        case WordOp::neg_i: case WordOp::abs_i: case WordOp::neg_s: case WordOp::not_i:
+        case WordOp::abs_s: case WordOp::sgn_i: case WordOp::sgn_s: case WordOp::int_s:
         case WordOp::csng_i:
-            st[n - 1] = fp::single_word_of_int(static_cast<int16_t>(st[n - 1]));
+            if (!apply_unary(s.op, st[n - 1])) return false;
             break;
         case WordOp::function_s:
             if (!single_function_word(env, s.arg, st[n - 1], st[n - 1])) return false;
@@ -563,6 +609,7 @@ WordFn pick_operation(WordOp o, LeafClass b) {
 // The class of a chain operand, or false for the kinds the compiled chains leave to the
 // general runner.
 bool leaf_class(const WordLeaf& l, LeafClass& out) {
+    if (l.unary != WordOp::push) return false;
     switch (l.kind) {
     case LeafKind::constant: out = LeafClass::constant; return true;
     case LeafKind::int_var: out = LeafClass::int_var; return true;
@@ -591,7 +638,9 @@ WordFn compiled_form(const WordCode& c) {
         }
     }
     const WordLink& k = c.links[0];
-    if (c.count != 1 || k.widen || !leaf_class(k.right, b)) return nullptr;
+    if (c.count != 1 || k.widen || k.widen_right || k.inner.op != WordOp::push ||
+        !leaf_class(k.right, b))
+        return nullptr;
     switch (a) {
     case LeafClass::constant: return pick_operation<LeafClass::constant>(k.op, b);
     case LeafClass::int_var: return pick_operation<LeafClass::int_var>(k.op, b);
@@ -611,6 +660,10 @@ void build_words(const Interp& in, ExprCode& code) {
     try {
         ChainBuilder(in, w).build(code);
         w.fn = compiled_form(w);
+        if (!w.fn) {
+            if (w.rich) w.fn = w.messages ? run_chain<true, true> : run_chain<false, true>;
+            else w.fn = w.messages ? run_chain<true, false> : run_chain<false, false>;
+        }
         return;
     } catch (const Refused&) {
     }

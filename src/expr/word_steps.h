@@ -60,8 +60,8 @@ inline bool whole_of_single(uint32_t w, int32_t& out) {
     }
 }
 
-[[gnu::always_inline]] inline bool leaf_value(const Interp& in, const WordCode& c,
-                                              const WordLeaf& l, uint32_t& out) {
+[[gnu::always_inline]] inline bool leaf_operand(const Interp& in, const WordCode& c,
+                                                const WordLeaf& l, uint32_t& out) {
     switch (l.kind) {
     case LeafKind::constant: out = l.word; return true;
     case LeafKind::int_var: out = static_cast<uint32_t>(load_int(in, l.place)); return true;
@@ -92,6 +92,35 @@ inline bool whole_of_single(uint32_t w, int32_t& out) {
 }
 
 inline uint8_t outcome_bit(int comparison) { return comparison > 0 ? 1 : comparison == 0 ? 2 : 4; }
+
+// A unary operation on `v`; false to give up.
+inline bool apply_unary(WordOp o, uint32_t& v) {
+    auto a = static_cast<int32_t>(v);
+    switch (o) {
+    case WordOp::neg_i:
+    case WordOp::abs_i:
+        if (a == -32768) return false;
+        v = static_cast<uint32_t>(o == WordOp::neg_i || a < 0 ? -a : a);
+        return true;
+    case WordOp::neg_s: v = fp::flip_single_word(v); return true;
+    case WordOp::not_i: v = ~v; return true;
+    case WordOp::abs_s: v &= ~fp::single_sign; return true;
+    case WordOp::sgn_i: v = static_cast<uint32_t>(a > 0 ? 1 : a < 0 ? -1 : 0); return true;
+    case WordOp::sgn_s:
+        v = (v >> 24) == 0 ? 0 : (v & fp::single_sign) ? ~uint32_t{0} : 1;
+        return true;
+    case WordOp::int_s: v = fp::floor_single_word(v); return true;
+    case WordOp::csng_i: v = fp::single_word_of_int(static_cast<int16_t>(a)); return true;
+    default: return false;
+    }
+}
+
+// An operand of a chain with its unary operation.
+[[gnu::always_inline]] inline bool leaf_value(const Interp& in, const WordCode& c,
+                                              const WordLeaf& l, uint32_t& out) {
+    if (!leaf_operand(in, c, l, out)) return false;
+    return l.unary == WordOp::push || apply_unary(l.unary, out);
+}
 
 // A number in -32768..32767 (else the steps take over: they redo it in single precision).
 [[gnu::always_inline]] inline bool fits(int32_t n) { return n >= -32768 && n <= 32767; }
@@ -168,34 +197,48 @@ inline uint8_t outcome_bit(int comparison) { return comparison > 0 ? 1 : compari
 
 } // namespace words
 
-// The chain form; `singles`: it holds single operations, which may meet the overflow rule.
+// The chain form; `singles`: it holds single operations, which may meet the overflow rule;
+// `rich`: it has unary operations or inner operators.
+template <bool rich>
+[[gnu::always_inline]] inline bool chain_operand(const Interp& in, const WordCode& c,
+                                                 const WordLeaf& l, uint32_t& v) {
+    if constexpr (rich) return words::leaf_value(in, c, l, v);
+    return words::leaf_operand(in, c, l, v);
+}
 template <bool singles>
-[[gnu::always_inline]] inline bool run_chain(Interp& in, const WordCode& c, uint32_t& out) {
+[[gnu::always_inline]] inline bool chain_operation(Interp& in, WordOp o, uint8_t set,
+                                                   uint32_t& v, uint32_t r) {
+    if constexpr (singles) return words::apply(in.expr.quiet, o, set, v, r);
+    return words::apply_integer(o, set, v, r);
+}
+
+template <bool singles, bool rich>
+bool run_chain(Interp& in, const WordCode& c, uint32_t& out) {
     uint32_t v;
-    if (!words::leaf_value(in, c, c.first, v)) return false;
-    NumEnv& env = in.expr.quiet;
-    if (singles) env.overflow_mode = 1;
+    if (!chain_operand<rich>(in, c, c.first, v)) return false;
+    if (singles) in.expr.quiet.overflow_mode = 1;
     for (unsigned i = 0; i < c.count; ++i) {
         const WordLink& k = c.links[i];
         uint32_t r;
-        if (!words::leaf_value(in, c, k.right, r)) return false;
-        if (k.widen) v = fp::single_word_of_int(static_cast<int16_t>(v));
-        if (singles) {
-            if (!words::apply(env, k.op, k.set, v, r)) return false;
-        } else {
-            if (!words::apply_integer(k.op, k.set, v, r)) return false;
+        if (!chain_operand<rich>(in, c, k.right, r)) return false;
+        if (rich && k.inner.op != WordOp::push) {  // the right operand's own operator
+            uint32_t r2;
+            if (!chain_operand<rich>(in, c, k.inner.right, r2)) return false;
+            if (k.inner.widen) r = fp::single_word_of_int(static_cast<int16_t>(r));
+            if (!chain_operation<singles>(in, k.inner.op, k.inner.set, r, r2)) return false;
+            if (k.widen_right) r = fp::single_word_of_int(static_cast<int16_t>(r));
         }
+        if (k.widen) v = fp::single_word_of_int(static_cast<int16_t>(v));
+        if (!chain_operation<singles>(in, k.op, k.set, v, r)) return false;
     }
     out = v;
-    return !singles || env.overflow_mode == 1;
+    return !singles || in.expr.quiet.overflow_mode == 1;
 }
 
-// Runs a word form: true with its result in `out` (an integer sign-extended, a single as its
-// word); false, with nothing changed, when the decoded steps must run instead.
+// Every chain has its routine (a compiled form or a run_chain); the stack form runs here.
 [[gnu::always_inline]] inline bool run_words(Interp& in, const WordCode& c, uint32_t& out) {
     if (c.fn) return c.fn(in, c, out);
-    if (c.shape != WordShape::chain) return run_word_stack(in, c, out);
-    return c.messages ? run_chain<true>(in, c, out) : run_chain<false>(in, c, out);
+    return run_word_stack(in, c, out);
 }
 
 // A target's index form: the index of the element to store into.

@@ -133,6 +133,12 @@ TEST(DecodedForms, AgreeWithTheTextOnChosenCases) {
          "P%(I)+I;P%(I)-P%(J);P%(J)*3;S!(I)*S!(J);S!(I)+X!;X!-.5;X!/S!(I);P%(I)>J;S!(I)<=X!;"
          "X!=.25: NEXT I,T\n",
          "-2  1  1 -1 -21  57  .25  1.25  .5  4  0 -1  0 "},
+        {"chains with unary operations and inner operators, integer and single mixed",
+         "10 DEFINT I-N: B!=2.5: M=-32768: X!=0: Y%=0\n"
+         "20 FOR T=1 TO 2: FOR I=-2 TO 2: X!=-I+ABS(I)*B!-SGN(I)+INT(B!)-I*B!+B!-I MOD 2: "
+         "Y%=ABS(I)-I\\2: PRINT X!;Y%;ABS(I-1)=I+1;-B!>I*2;I+B!*2;B!*2=I*5;: NEXT I: "
+         "PRINT -M;ABS(M);NOT I+I*3: NEXT T\n",
+         ""},
         {"mixed types in relations",
          "10 A!=0.1: B#=0.1#: C%=1\n20 FOR I=1 TO 3: PRINT A!=B#;A!<>CSNG(B#);C%=1!;"
          "C%<1.5;0.1=A!;: NEXT\n",
