@@ -4,6 +4,7 @@
 #include "exec/frames.h"
 #include "exec/text_reader.h"
 #include "expr/eval.h"
+#include "numbers/float_words.h"
 #include "numbers/numbers.h"
 #include "runtime/memory.h"
 #include "text/tokens.h"
@@ -78,6 +79,7 @@ ScanResult scan_forward(Interp& in, TextPos pos, uint8_t open, uint8_t close, ui
 }
 
 void write_value(Interp& in, Addr at, const Value& v) { v.store_bytes(&in.mem[at]); }
+
 
 
 // The FOR frame a NEXT of `variable` (0: none named) closes.  The innermost loop's frame is
@@ -296,12 +298,12 @@ TextPos next_variable(Interp& in, TextPos at, Addr variable, TextPos after) {
                     return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 |
                            uint32_t{p[3]} << 24;
                 };
-                uint32_t n = single_word_add(in.num, dword_at(v), dword_at(f + 8));
+                uint32_t n = fp::add_single_words(in.num, dword_at(v), dword_at(f + 8));
                 v[0] = static_cast<uint8_t>(n);
                 v[1] = static_cast<uint8_t>(n >> 8);
                 v[2] = static_cast<uint8_t>(n >> 16);
                 v[3] = static_cast<uint8_t>(n >> 24);
-                cmp = single_word_compare(n, dword_at(f + 12));
+                cmp = fp::compare_single_words(n, dword_at(f + 12));
             }
             if (fits) {
                 if (cmp != static_cast<int8_t>(f[6])) {
