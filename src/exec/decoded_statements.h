@@ -64,7 +64,7 @@ struct DecodedStatementTable {
     ForCode loops[statement_table_size];  // FOR: the decoded form of the entry of that index
 };
 
-inline unsigned statement_index(TextPos pos) { return (pos ^ (pos >> 10)) % statement_table_size; }
+inline unsigned statement_index(TextPos pos) { return pos % statement_table_size; }
 inline uint64_t statement_key(const Interp& in, TextPos pos) {
     return uint64_t{in.expr.places_generation} << 16 | pos;
 }
