@@ -192,9 +192,7 @@ bool decode_target(Interp& in, TextPos at, TargetCode& out);
 // all the evaluator would push.  The caller has made sure no user function is being evaluated.
 inline bool steps_may_run(const Interp& in, uint16_t stack_need, bool transcendental) {
     const HookTable& h = in.hooks;
-    if (h[Hook::eval_entry] || h[Hook::eval_binary] || h[Hook::variable_lookup] ||
-        h[Hook::function_override] || (transcendental && h[Hook::function_transcendental]))
-        return false;
+    if (h.evaluator_hooks || (transcendental && h[Hook::function_transcendental])) return false;
     return in.sp >= static_cast<uint32_t>(in.string_top) + 220u + stack_need;
 }
 inline bool steps_may_run(const Interp& in, const ExprCode& code) {

@@ -45,8 +45,8 @@ HookResult double_power(Interp&, HookCall& call) {
 } // namespace
 
 void install_double_functions(Interp& in) {
-    in.hooks[Hook::function_transcendental] = double_function;
-    in.hooks[Hook::eval_binary] = double_power;
+    in.hooks.attach(Hook::function_transcendental, double_function);
+    in.hooks.attach(Hook::eval_binary, double_power);
 }
 
 } // namespace basic

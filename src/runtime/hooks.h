@@ -138,9 +138,17 @@ using HookFn = HookResult (*)(Interp&, HookCall&);
 
 struct HookTable {
     HookFn slot[last_hook - first_hook + 1] = {};
+    // Whether a handler is attached to any of the evaluator's hook points that the decoded
+    // expressions stand aside for (see compiled_expr.h), kept by attach().
+    bool evaluator_hooks = false;
 
-    HookFn& operator[](Hook h) { return slot[static_cast<uint8_t>(h) - first_hook]; }
     HookFn operator[](Hook h) const { return slot[static_cast<uint8_t>(h) - first_hook]; }
+    // Attaches `fn` to `h` (nullptr detaches).
+    void attach(Hook h, HookFn fn) {
+        slot[static_cast<uint8_t>(h) - first_hook] = fn;
+        evaluator_hooks = (*this)[Hook::eval_entry] || (*this)[Hook::eval_binary] ||
+                          (*this)[Hook::variable_lookup] || (*this)[Hook::function_override];
+    }
 };
 
 // A handler and the hook point it goes to, as the extension's parts list theirs.
@@ -151,7 +159,7 @@ struct HookRegistration {
 
 // Attaches every handler of a list.
 inline void install_hooks(HookTable& hooks, std::span<const HookRegistration> list) {
-    for (const HookRegistration& r : list) hooks[r.hook] = r.handler;
+    for (const HookRegistration& r : list) hooks.attach(r.hook, r.handler);
 }
 
 // Raises hook point `h`: one null test when nothing is attached.

@@ -68,8 +68,8 @@ const LetterLists& extension_keywords() {
 }
 
 void install_keyword_hooks(Interp& in) {
-    in.hooks[Hook::crunch_no_keyword] = find_extension_keyword;
-    in.hooks[Hook::list_token] = spell_extension_token;
+    in.hooks.attach(Hook::crunch_no_keyword, find_extension_keyword);
+    in.hooks.attach(Hook::list_token, spell_extension_token);
 }
 
 }  // namespace basic

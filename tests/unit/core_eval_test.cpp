@@ -175,12 +175,12 @@ TEST_F(ShortStack, RecursiveUserFunctionEndsInTheStackCheck) {
 // function override table (its versions of core functions).
 TEST_F(Eval, ExtensionOperandsAndFunctionOverrides) {
     EXPECT_EQ(eval_raw("\xFE\x94"), err::syntax);  // no extension: an 0xFE operand is an error
-    in.hooks[Hook::eval_no_operand_rule] = [](Interp& i, HookCall& call) {
+    in.hooks.attach(Hook::eval_no_operand_rule, [](Interp& i, HookCall& call) {
         if (call.ch != 0xFE) return HookResult::Continue;
         i.acc = Value::integer(42);
         call.pos = static_cast<TextPos>(call.pos + 2);
         return HookResult::Complete;
-    };
+    });
     EXPECT_EQ(eval_raw("\xFE\x94\xE9" "1"), no_error);
     EXPECT_EQ(in.acc.int_value(), 43);
     in.overrides.function[0x12 - 1] = [](Interp& i, TextPos pos) -> TextPos {  // LEN
@@ -191,7 +191,7 @@ TEST_F(Eval, ExtensionOperandsAndFunctionOverrides) {
     EXPECT_EQ(value_of("LEN 1+1"), "-6");
     EXPECT_EQ(value_of("ASC(\"A\")"), " 65");
     // Hook point 0x9E takes ^ over: the left operand reaches it in its own type.
-    in.hooks[Hook::eval_binary] = [](Interp&, HookCall& call) {
+    in.hooks.attach(Hook::eval_binary, [](Interp&, HookCall& call) {
         if (call.ch != op::power) return HookResult::Continue;
         static_cast<BinaryOverride*>(call.data)->apply = [](Interp&, const Value& l,
                                                             const Value& r) {
@@ -199,7 +199,7 @@ TEST_F(Eval, ExtensionOperandsAndFunctionOverrides) {
                                                        r.int_value()));
         };
         return HookResult::Complete;
-    };
+    });
     EXPECT_EQ(value_of("2#^3+1"), " 84");
     EXPECT_EQ(value_of("2*3"), " 6");
 }

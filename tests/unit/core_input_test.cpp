@@ -64,7 +64,7 @@ TEST(Input, CtrlBreakWhileTypingStopsAndContAsksAgain) {
     };
     for (const Case& c : cases) {
         Session s;
-        s.in.hooks[Hook::read_input_line] = break_first_reply;
+        s.in.hooks.attach(Hook::read_input_line, break_first_reply);
         std::string program = std::string("10 PRINT \"A\"\n") + c.statement + "\n";
         std::string out = s.type(program + "RUN\nCONT\n7\n");
         EXPECT_EQ(after(out, "RUN"), c.shown) << c.statement;

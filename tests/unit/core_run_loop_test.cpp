@@ -47,7 +47,7 @@ HookResult break_after_line_20(Interp& in, HookCall&) {
 
 TEST(RunLoop, BreakStopsAfterTheStatementAndContGoesOn) {
     Session s;
-    s.in.hooks[Hook::statement_start] = break_after_line_20;
+    s.in.hooks.attach(Hook::statement_start, break_after_line_20);
     std::string out = s.type("10 PRINT 1\n20 PRINT 2\n30 PRINT 3\nRUN\nCONT\n");
     EXPECT_EQ(out, "БЕЙСИК:\n10 PRINT 1\n20 PRINT 2\n30 PRINT 3\nRUN\n 1 \n 2 \n^C\n"
                    "ОСТАНОВ В СТРОКЕ 20\nБЕЙСИК:\nCONT\n 3 \n");

@@ -82,7 +82,7 @@ struct ScreenFixture : ::testing::Test {
     ScreenFixture() {
         layout_data_area(in, 0x1400, 0xFFFE, 512);
         in.current_line = direct_mode_line;
-        in.hooks[Hook::output_char] = console_to_screen;
+        in.hooks.attach(Hook::output_char, console_to_screen);
         wire(0xC0, stmt_cls);
         wire(0xBF, stmt_color);
         wire(0xC8, stmt_screen);
