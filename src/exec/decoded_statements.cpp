@@ -104,7 +104,10 @@ StatementKind decode_if(Interp& in, TextPos pos, DecodedStatement& d) {
     d.is_goto = c == tok::goto_;
     d.words = d.expr.words.shape != WordShape::none;
     d.then_pos = p;
-    d.jump = found_reference(in, skip_text_blanks(in, static_cast<TextPos>(p + 1)));
+    TextPos after_then = skip_text_blanks(in, static_cast<TextPos>(p + 1));
+    d.jump = found_reference(in, after_then);
+    uint8_t first = in.mem[after_then];
+    d.then_start = !d.is_goto && first > ' ' && first != ':' ? after_then : 0;
     d.otherwise = end_without_else(in, p);
     return StatementKind::if_;
 }
@@ -257,6 +260,10 @@ TextPos run_if(Interp& in, DecodedStatement& d) {
     }
     if (truth) {
         if (d.jump) return d.jump;
+        if (TextPos p = d.then_start) {  // the statement after THEN, as the branch runs it
+            if (DecodedStatement* t = decoded_statement(in, p, false)) return t->run(in, *t);
+            return execute_statement(in, p, in.mem[p]);
+        }
     } else if (d.otherwise) {
         return d.otherwise;
     }

@@ -49,6 +49,7 @@ struct DecodedStatement {
     TextPos start = 0;      // the statement's first character
     uint16_t line = 0;      // the number of the line it begins after a line's end, else 0
     TextPos then_pos = 0;   // IF: the THEN or GOTO token; NEXT: the name
+    TextPos then_start = 0; // IF: the statement after THEN, when one is there, else 0
     Addr jump = 0;          // the line address of a reference already found, else 0
     TextPos otherwise = 0;  // IF: the end of the line when no ELSE can be met, else 0
     TextPos after = 0;      // GOSUB: where RETURN goes on; NEXT, REM, assignment: the end
