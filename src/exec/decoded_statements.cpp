@@ -200,6 +200,15 @@ TextPos from_text(Interp& in, DecodedStatement& d) {
 
 TextPos run_empty(Interp&, DecodedStatement& d) { return d.start; }
 
+// A keyword statement the decoders do not hold, its routine called as the statement table
+// does, with the text position after the keyword already found.
+TextPos run_keyword(Interp& in, DecodedStatement& d) {
+    unsigned index = in.mem[d.start] - first_statement_token;
+    StatementFn fn = in.overrides.statement[index];
+    if (!fn) fn = core_statements[index];
+    return fn(in, d.after);
+}
+
 // An assignment by word forms: the store and the accumulator as LET leaves them.  When a form
 // gives up, the decoded steps run.
 TextPos run_assign(Interp& in, DecodedStatement& d);
@@ -381,6 +390,15 @@ DecodedStatement* meet_statement(Interp& in, TextPos pos, bool following) {
         if (kind == StatementKind::refused) kind = StatementKind::text;
     }
     d.run = routine_for(kind, d);
+    if (kind == StatementKind::text) {  // a core keyword followed by a plain character
+        uint8_t c = in.mem[d.start];
+        TextPos after = skip_text_blanks(in, static_cast<TextPos>(d.start + 1));
+        uint8_t next = in.mem[after];
+        if (c >= first_statement_token && c <= last_statement_token && (next > ' ' || next == 0)) {
+            d.after = after;
+            d.run = run_keyword;
+        }
+    }
     return d.run ? &d : nullptr;
 }
 
