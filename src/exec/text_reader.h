@@ -53,13 +53,14 @@ inline uint8_t next_char(Interp& in, TextPos& pos) {
         c = in.mem[++pos];
         if (c > ' ') return c;
     }
+    if (c == 0) return c;  // the end of the line
     return settle_char(in, pos);
 }
 
 // The character at `pos`, with the same rules, without advancing past it.
 inline uint8_t current_char(Interp& in, TextPos& pos) {
     uint8_t c = in.mem[pos];
-    if (c > ' ') [[likely]]
+    if (c > ' ' || c == 0) [[likely]]
         return c;
     return settle_char(in, pos);
 }

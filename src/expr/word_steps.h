@@ -94,7 +94,7 @@ inline bool whole_of_single(uint32_t w, int32_t& out) {
 inline uint8_t outcome_bit(int comparison) { return comparison > 0 ? 1 : comparison == 0 ? 2 : 4; }
 
 // A unary operation on `v`; false to give up.
-inline bool apply_unary(WordOp o, uint32_t& v) {
+[[gnu::always_inline]] inline bool apply_unary(WordOp o, uint32_t& v) {
     auto a = static_cast<int32_t>(v);
     switch (o) {
     case WordOp::neg_i:
