@@ -256,35 +256,65 @@ TextPos run_assign(Interp& in, DecodedStatement& d) {
     return next;
 }
 
-TextPos run_if(Interp& in, DecodedStatement& d) {
-    if (!steps_may_run(in, d.stack_need, d.transcendental)) return from_text(in, d);
-    bool truth;
-    if (uint32_t w; d.words && run_words(in, d.expr.words, w)) {
-        in.num.overflow_mode = 0;
-        set_accumulator(in.acc, d.expr.words.single, w);
-        truth = d.expr.words.single ? (w >> 24) != 0 : w != 0;
-    } else {
-        in.acc = run_expression(in, d.expr);
-        truth = is_true(in.acc);
-    }
-    if (truth) {
-        if (d.jump) return d.jump;
-        if (TextPos p = d.then_start) {  // the statement after THEN, as the branch runs it
-            if (DecodedStatement* t = decoded_statement(in, p, false)) return t->run(in, *t);
-            return execute_statement(in, p, in.mem[p]);
-        }
-    } else if (d.otherwise) {
-        return d.otherwise;
+// An IF whose condition is `truth`, apart from the commonest outcomes: the statement after
+// THEN, or the text read as IF reads it.
+TextPos if_branch(Interp& in, DecodedStatement& d, bool truth) {
+    if (truth && d.then_start) {  // the statement after THEN, as the branch runs it
+        TextPos p = d.then_start;
+        if (DecodedStatement* t = decoded_statement(in, p, false)) return t->run(in, *t);
+        return execute_statement(in, p, in.mem[p]);
     }
     uint64_t key = d.key;
+    StatementRun self = d.run;
     TextPos then_pos = d.then_pos;
     TextPos next = if_outcome(in, then_pos, d.is_goto, truth);
     // A line reference used for the first time has just become a line address.  (The
     // statement after THEN may have taken this entry over.)
-    if (truth && d.key == key && d.run == run_if)
+    if (truth && d.key == key && d.run == self)
         d.jump = found_reference(in, skip_text_blanks(in, static_cast<TextPos>(then_pos + 1)));
     return next;
 }
+
+[[gnu::always_inline]] inline TextPos if_taken(Interp& in, DecodedStatement& d, bool truth) {
+    if (truth) {
+        if (d.jump) return d.jump;
+    } else if (d.otherwise) {
+        return d.otherwise;
+    }
+    return if_branch(in, d, truth);
+}
+
+// An IF whose condition the decoded steps compute.
+TextPos run_if_steps(Interp& in, DecodedStatement& d) {
+    in.acc = run_expression(in, d.expr);
+    return if_taken(in, d, is_true(in.acc));
+}
+
+TextPos run_if(Interp& in, DecodedStatement& d) {
+    if (!steps_may_run(in, d.stack_need, d.transcendental)) return from_text(in, d);
+    uint32_t w;
+    if (!d.words || !run_words(in, d.expr.words, w)) return run_if_steps(in, d);
+    in.num.overflow_mode = 0;
+    set_accumulator(in.acc, d.expr.words.single, w);
+    return if_taken(in, d, d.expr.words.single ? (w >> 24) != 0 : w != 0);
+}
+
+// An IF whose condition is a compiled chain.
+template <words::LeafClass A, WordOp O, words::LeafClass B>
+TextPos run_if_compiled(Interp& in, DecodedStatement& d) {
+    if (!steps_may_run(in, d.stack_need, false)) return from_text(in, d);
+    uint32_t w;
+    if (!words::compiled_value<A, O, B>(in, d.expr.words, w)) return run_if_steps(in, d);
+    in.num.overflow_mode = 0;
+    constexpr bool single = words::single_result<A, O>();
+    set_accumulator(in.acc, single, w);
+    return if_taken(in, d, single ? (w >> 24) != 0 : w != 0);
+}
+
+template <words::LeafClass A, WordOp O, words::LeafClass B>
+struct IfUse {
+    static constexpr StatementRun fn = run_if_compiled<A, O, B>;
+};
 
 TextPos run_goto(Interp&, DecodedStatement& d) { return d.jump; }
 
@@ -319,6 +349,8 @@ StatementRun routine_for(StatementKind kind, DecodedStatement& d) {
     case StatementKind::if_:
         d.stack_need = d.expr.stack_need;
         d.transcendental = d.expr.transcendental;
+        if (d.words && !d.transcendental)
+            if (StatementRun r = words::pick_compiled<IfUse>(d.expr.words)) return r;
         return run_if;
     case StatementKind::goto_: return run_goto;
     case StatementKind::gosub: return run_gosub;

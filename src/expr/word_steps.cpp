@@ -526,130 +526,15 @@ bool run_word_stack(Interp& in, const WordCode& code, uint32_t& out) {
 
 namespace {
 
-// ---- Compiled chains ------------------------------------------------------------------------
-
-// The operand kinds a compiled chain knows: an element is of a one-dimensional array with an
-// integer variable as its subscript.
-enum class LeafClass : uint8_t { constant, int_var, single_var, int_element, single_element };
-
-template <LeafClass L>
-[[gnu::always_inline]] inline bool fetch(const Interp& in, const WordCode& c, const WordLeaf& l,
-                                         uint32_t& out) {
-    using namespace words;
-    if constexpr (L == LeafClass::constant) {
-        out = l.word;
-    } else if constexpr (L == LeafClass::int_var) {
-        out = static_cast<uint32_t>(load_int(in, l.place));
-    } else if constexpr (L == LeafClass::single_var) {
-        out = load_single(in, l.place);
-    } else {
-        const WordArray& a = c.arrays[l.array];
-        uint32_t index;
-        if (!index_into(a, load_int(in, l.place), index)) return false;
-        if constexpr (L == LeafClass::int_element)
-            out = static_cast<uint32_t>(load_int(in, static_cast<Addr>(a.elements + 2 * index)));
-        else
-            out = load_single(in, static_cast<Addr>(a.elements + 4 * index));
-    }
-    return true;
-}
-
-template <LeafClass A>
-bool compiled_leaf(Interp& in, const WordCode& c, uint32_t& out) {
-    return fetch<A>(in, c, c.first, out);
-}
-
-template <LeafClass A, WordOp O, LeafClass B>
+template <words::LeafClass A, WordOp O, words::LeafClass B>
 bool compiled_chain(Interp& in, const WordCode& c, uint32_t& out) {
-    uint32_t v, r;
-    const WordLink& k = c.links[0];
-    if (!fetch<A>(in, c, c.first, v) || !fetch<B>(in, c, k.right, r)) return false;
-    if constexpr (O == WordOp::add_s || O == WordOp::sub_s || O == WordOp::mul_s ||
-                  O == WordOp::div_s) {
-        NumEnv& env = in.expr.quiet;
-        env.overflow_mode = 1;
-        if (!words::apply(env, O, 0, v, r)) return false;
-        out = v;
-        return env.overflow_mode == 1;
-    } else {
-        if (!words::apply_integer(O, k.set, v, r)) return false;
-        out = v;
-        return true;
-    }
+    return words::compiled_value<A, O, B>(in, c, out);
 }
 
-template <LeafClass A, WordOp O>
-WordFn pick_right(LeafClass b) {
-    switch (b) {
-    case LeafClass::constant: return compiled_chain<A, O, LeafClass::constant>;
-    case LeafClass::int_var: return compiled_chain<A, O, LeafClass::int_var>;
-    case LeafClass::single_var: return compiled_chain<A, O, LeafClass::single_var>;
-    case LeafClass::int_element: return compiled_chain<A, O, LeafClass::int_element>;
-    case LeafClass::single_element: return compiled_chain<A, O, LeafClass::single_element>;
-    }
-    return nullptr;
-}
-
-template <LeafClass A>
-WordFn pick_operation(WordOp o, LeafClass b) {
-    switch (o) {
-    case WordOp::add_i: return pick_right<A, WordOp::add_i>(b);
-    case WordOp::sub_i: return pick_right<A, WordOp::sub_i>(b);
-    case WordOp::mul_i: return pick_right<A, WordOp::mul_i>(b);
-    case WordOp::rel_i: return pick_right<A, WordOp::rel_i>(b);
-    case WordOp::add_s: return pick_right<A, WordOp::add_s>(b);
-    case WordOp::sub_s: return pick_right<A, WordOp::sub_s>(b);
-    case WordOp::mul_s: return pick_right<A, WordOp::mul_s>(b);
-    case WordOp::div_s: return pick_right<A, WordOp::div_s>(b);
-    case WordOp::rel_s: return pick_right<A, WordOp::rel_s>(b);
-    default: return nullptr;
-    }
-}
-
-// The class of a chain operand, or false for the kinds the compiled chains leave to the
-// general runner.
-bool leaf_class(const WordLeaf& l, LeafClass& out) {
-    if (l.unary != WordOp::push) return false;
-    switch (l.kind) {
-    case LeafKind::constant: out = LeafClass::constant; return true;
-    case LeafKind::int_var: out = LeafClass::int_var; return true;
-    case LeafKind::single_var: out = LeafClass::single_var; return true;
-    case LeafKind::element:
-        if (l.subscript != WordSource::int_var) return false;
-        if (l.element == ElementRead::integer) out = LeafClass::int_element;
-        else if (l.element == ElementRead::single) out = LeafClass::single_element;
-        else return false;
-        return true;
-    default: return false;
-    }
-}
-
-// The compiled form of a chain of at most one operator, when there is one.
-WordFn compiled_form(const WordCode& c) {
-    LeafClass a, b;
-    if (c.shape != WordShape::chain || !leaf_class(c.first, a)) return nullptr;
-    if (c.count == 0) {
-        switch (a) {
-        case LeafClass::constant: return compiled_leaf<LeafClass::constant>;
-        case LeafClass::int_var: return compiled_leaf<LeafClass::int_var>;
-        case LeafClass::single_var: return compiled_leaf<LeafClass::single_var>;
-        case LeafClass::int_element: return compiled_leaf<LeafClass::int_element>;
-        case LeafClass::single_element: return compiled_leaf<LeafClass::single_element>;
-        }
-    }
-    const WordLink& k = c.links[0];
-    if (c.count != 1 || k.widen || k.widen_right || k.inner.op != WordOp::push ||
-        !leaf_class(k.right, b))
-        return nullptr;
-    switch (a) {
-    case LeafClass::constant: return pick_operation<LeafClass::constant>(k.op, b);
-    case LeafClass::int_var: return pick_operation<LeafClass::int_var>(k.op, b);
-    case LeafClass::single_var: return pick_operation<LeafClass::single_var>(k.op, b);
-    case LeafClass::int_element: return pick_operation<LeafClass::int_element>(k.op, b);
-    case LeafClass::single_element: return pick_operation<LeafClass::single_element>(k.op, b);
-    }
-    return nullptr;
-}
+template <words::LeafClass A, WordOp O, words::LeafClass B>
+struct ChainUse {
+    static constexpr WordFn fn = compiled_chain<A, O, B>;
+};
 
 } // namespace
 
@@ -659,7 +544,7 @@ void build_words(const Interp& in, ExprCode& code) {
     w.fn = nullptr;
     try {
         ChainBuilder(in, w).build(code);
-        w.fn = compiled_form(w);
+        w.fn = words::pick_compiled<ChainUse>(w);
         if (!w.fn) {
             if (w.rich) w.fn = w.messages ? run_chain<true, true> : run_chain<false, true>;
             else w.fn = w.messages ? run_chain<true, false> : run_chain<false, false>;

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "expr/compiled_expr.h"
 #include "numbers/float_words.h"
@@ -193,6 +194,142 @@ inline uint8_t outcome_bit(int comparison) { return comparison > 0 ? 1 : compari
     if (!fits(a)) return false;
     v = static_cast<uint32_t>(a);
     return true;
+}
+
+// ---- Compiled chains -------------------------------------------------------------------------
+//
+// A chain of at most one operator on the commonest operands runs as code made for its operand
+// kinds and operator: the same results as run_chain.
+
+// The operand kinds a compiled chain knows: an element is of a one-dimensional array with an
+// integer variable as its subscript.
+enum class LeafClass : uint8_t { constant, int_var, single_var, int_element, single_element };
+
+template <LeafClass L>
+[[gnu::always_inline]] inline bool fetch(const Interp& in, const WordCode& c, const WordLeaf& l,
+                                         uint32_t& out) {
+    if constexpr (L == LeafClass::constant) {
+        out = l.word;
+    } else if constexpr (L == LeafClass::int_var) {
+        out = static_cast<uint32_t>(load_int(in, l.place));
+    } else if constexpr (L == LeafClass::single_var) {
+        out = load_single(in, l.place);
+    } else {
+        const WordArray& a = c.arrays[l.array];
+        uint32_t index;
+        if (!index_into(a, load_int(in, l.place), index)) return false;
+        if constexpr (L == LeafClass::int_element)
+            out = static_cast<uint32_t>(load_int(in, static_cast<Addr>(a.elements + 2 * index)));
+        else
+            out = load_single(in, static_cast<Addr>(a.elements + 4 * index));
+    }
+    return true;
+}
+
+// Whether operation `o` works on singles (and may meet the overflow rule).
+constexpr bool single_arithmetic(WordOp o) {
+    return o == WordOp::add_s || o == WordOp::sub_s || o == WordOp::mul_s || o == WordOp::div_s;
+}
+// Whether a compiled chain's result is a single.
+template <LeafClass A, WordOp O>
+constexpr bool single_result() {
+    if constexpr (O == WordOp::push)
+        return A == LeafClass::single_var || A == LeafClass::single_element;
+    return single_arithmetic(O);
+}
+
+// The chain's value: operand A alone (O push), or A operation O B.
+template <LeafClass A, WordOp O, LeafClass B>
+[[gnu::always_inline]] inline bool compiled_value(Interp& in, const WordCode& c, uint32_t& out) {
+    if constexpr (O == WordOp::push) {
+        return fetch<A>(in, c, c.first, out);
+    } else {
+        uint32_t v, r;
+        const WordLink& k = c.links[0];
+        if (!fetch<A>(in, c, c.first, v) || !fetch<B>(in, c, k.right, r)) return false;
+        if constexpr (single_arithmetic(O)) {
+            NumEnv& env = in.expr.quiet;
+            env.overflow_mode = 1;
+            if (!apply(env, O, 0, v, r)) return false;
+            out = v;
+            return env.overflow_mode == 1;
+        } else {
+            if (!apply_integer(O, k.set, v, r)) return false;
+            out = v;
+            return true;
+        }
+    }
+}
+
+// The class of a chain operand, or false for the kinds the compiled chains leave to the
+// general runner.
+inline bool leaf_class(const WordLeaf& l, LeafClass& out) {
+    if (l.unary != WordOp::push) return false;
+    switch (l.kind) {
+    case LeafKind::constant: out = LeafClass::constant; return true;
+    case LeafKind::int_var: out = LeafClass::int_var; return true;
+    case LeafKind::single_var: out = LeafClass::single_var; return true;
+    case LeafKind::element:
+        if (l.subscript != WordSource::int_var) return false;
+        if (l.element == ElementRead::integer) out = LeafClass::int_element;
+        else if (l.element == ElementRead::single) out = LeafClass::single_element;
+        else return false;
+        return true;
+    default: return false;
+    }
+}
+
+// Picks Use<A, O, B>::fn for the chain `c` (O push for an operand alone), or nullptr when
+// the chain is not of a compiled kind.
+template <template <LeafClass, WordOp, LeafClass> class Use, LeafClass A, WordOp O>
+auto pick_right(LeafClass b) {
+    switch (b) {
+    case LeafClass::constant: return Use<A, O, LeafClass::constant>::fn;
+    case LeafClass::int_var: return Use<A, O, LeafClass::int_var>::fn;
+    case LeafClass::single_var: return Use<A, O, LeafClass::single_var>::fn;
+    case LeafClass::int_element: return Use<A, O, LeafClass::int_element>::fn;
+    default: return Use<A, O, LeafClass::single_element>::fn;
+    }
+}
+
+template <template <LeafClass, WordOp, LeafClass> class Use, LeafClass A>
+auto pick_for(WordOp o, LeafClass b) {
+    using Fn = decltype(Use<A, WordOp::push, LeafClass::constant>::fn);
+    switch (o) {
+    case WordOp::push: return Use<A, WordOp::push, LeafClass::constant>::fn;
+    case WordOp::add_i: return pick_right<Use, A, WordOp::add_i>(b);
+    case WordOp::sub_i: return pick_right<Use, A, WordOp::sub_i>(b);
+    case WordOp::mul_i: return pick_right<Use, A, WordOp::mul_i>(b);
+    case WordOp::rel_i: return pick_right<Use, A, WordOp::rel_i>(b);
+    case WordOp::add_s: return pick_right<Use, A, WordOp::add_s>(b);
+    case WordOp::sub_s: return pick_right<Use, A, WordOp::sub_s>(b);
+    case WordOp::mul_s: return pick_right<Use, A, WordOp::mul_s>(b);
+    case WordOp::div_s: return pick_right<Use, A, WordOp::div_s>(b);
+    case WordOp::rel_s: return pick_right<Use, A, WordOp::rel_s>(b);
+    default: return static_cast<std::remove_const_t<Fn>>(nullptr);
+    }
+}
+
+template <template <LeafClass, WordOp, LeafClass> class Use>
+auto pick_compiled(const WordCode& c) {
+    using Fn = std::remove_const_t<decltype(Use<LeafClass::constant, WordOp::push,
+                                                LeafClass::constant>::fn)>;
+    LeafClass a, b = LeafClass::constant;
+    if (c.shape != WordShape::chain || !leaf_class(c.first, a) || c.count > 1) return Fn{};
+    WordOp o = WordOp::push;
+    if (c.count == 1) {
+        const WordLink& k = c.links[0];
+        if (k.widen || k.widen_right || k.inner.op != WordOp::push || !leaf_class(k.right, b))
+            return Fn{};
+        o = k.op;
+    }
+    switch (a) {
+    case LeafClass::constant: return pick_for<Use, LeafClass::constant>(o, b);
+    case LeafClass::int_var: return pick_for<Use, LeafClass::int_var>(o, b);
+    case LeafClass::single_var: return pick_for<Use, LeafClass::single_var>(o, b);
+    case LeafClass::int_element: return pick_for<Use, LeafClass::int_element>(o, b);
+    default: return pick_for<Use, LeafClass::single_element>(o, b);
+    }
 }
 
 } // namespace words
