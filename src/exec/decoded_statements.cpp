@@ -245,6 +245,69 @@ TextPos run_assign_words(Interp& in, DecodedStatement& d) {
     return d.after;
 }
 
+// An assignment whose value is a compiled chain, to a simple variable or to an element whose
+// subscript is an integer variable.
+template <bool integer, bool element, words::LeafClass A, WordOp O, words::LeafClass B>
+TextPos run_assign_compiled(Interp& in, DecodedStatement& d) {
+    constexpr bool single = words::single_result<A, O>();
+    if constexpr (integer && single) {  // never picked: the integer targets take integers
+        return run_assign(in, d);
+    } else {
+        if (!steps_may_run(in, d.stack_need, false)) return from_text(in, d);
+        Addr place = d.target.place;
+        if constexpr (element) {
+            const WordCode& t = d.target.code.words;
+            uint32_t index;
+            if (!words::index_into(t.arrays[t.result_array], words::load_int(in, t.first.place),
+                                   index))
+                return run_assign(in, d);
+            place = static_cast<Addr>(t.arrays[t.result_array].elements +
+                                      index * (integer ? 2 : 4));
+        }
+        uint32_t w;
+        if (!words::compiled_value<A, O, B>(in, d.expr.words, w)) return run_assign(in, d);
+        in.num.overflow_mode = 0;
+        uint8_t* p = in.mem.base + place;
+        p[0] = static_cast<uint8_t>(w);
+        p[1] = static_cast<uint8_t>(w >> 8);
+        if constexpr (integer) {
+            set_accumulator(in.acc, false, w);
+        } else {
+            if constexpr (!single) w = fp::single_word_of_int(static_cast<int16_t>(w));
+            p[0] = static_cast<uint8_t>(w);
+            p[1] = static_cast<uint8_t>(w >> 8);
+            p[2] = static_cast<uint8_t>(w >> 16);
+            p[3] = static_cast<uint8_t>(w >> 24);
+            set_accumulator(in.acc, true, w);
+        }
+        return d.after;
+    }
+}
+
+template <bool integer, bool element>
+struct AssignUses {
+    template <words::LeafClass A, WordOp O, words::LeafClass B>
+    struct Use {
+        static constexpr StatementRun fn = run_assign_compiled<integer, element, A, O, B>;
+    };
+};
+
+// The compiled routine of a word-form assignment, when its target and value allow one.
+StatementRun compiled_assignment(const DecodedStatement& d) {
+    const TargetCode& t = d.target;
+    const WordCode& v = d.expr.words;
+    bool integer = t.type == ValType::Integer;
+    if (t.subscripts == 0)
+        return integer ? words::pick_compiled<AssignUses<true, false>::Use>(v)
+                       : words::pick_compiled<AssignUses<false, false>::Use>(v);
+    const WordCode& w = t.code.words;
+    if (t.subscripts != 1 || w.shape != WordShape::chain || w.count != 0 ||
+        w.first.subscript != WordSource::int_var)
+        return nullptr;
+    return integer ? words::pick_compiled<AssignUses<true, true>::Use>(v)
+                   : words::pick_compiled<AssignUses<false, true>::Use>(v);
+}
+
 TextPos run_assign(Interp& in, DecodedStatement& d) {
     if (!steps_may_run(in, d.stack_need, d.transcendental)) return from_text(in, d);
     Addr place = run_target(in, d.target);
@@ -343,6 +406,8 @@ StatementRun routine_for(StatementKind kind, DecodedStatement& d) {
         d.stack_need = std::max(d.target.code.stack_need, d.expr.stack_need);
         d.transcendental = d.target.code.transcendental || d.expr.transcendental;
         if (!d.words) return run_assign;
+        if (!d.transcendental)
+            if (StatementRun r = compiled_assignment(d)) return r;
         if (d.target.type == ValType::Integer)
             return d.target.subscripts ? run_assign_words<true, true> : run_assign_words<true, false>;
         return d.target.subscripts ? run_assign_words<false, true> : run_assign_words<false, false>;
