@@ -105,8 +105,10 @@ struct WordLeaf {
     WordSource subscript = WordSource::constant;  // element: constant, int_var, single_var
     ElementRead element = ElementRead::integer;
     uint8_t array = 0;
-    // A unary operation on the operand (negation, NOT, ABS, SGN, INT, CSNG), else push.
+    // A unary operation on the operand (negation, NOT, ABS, SGN, INT, CSNG, or function_s
+    // with the function's number in `function`), else push.
     WordOp unary = WordOp::push;
+    uint8_t function = 0;
     Addr place = 0;
     uint32_t word = 0;  // a constant, or an element's constant subscript
 };

@@ -184,6 +184,13 @@ private:
             case 0x1F: taken = integer; break;                    // FIX of an integer
             case 0x1C: taken = integer; break;                    // CINT of an integer
             case 0x1D: if (integer) o = WordOp::csng_i; t = WordType::single; break;  // CSNG
+            case 0x07: case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x0E:
+                // SQR..ATN of a single operand
+                taken = !integer;
+                o = WordOp::function_s;
+                l.function = u.arg;
+                out_.messages = true;
+                break;
             default: taken = false;
             }
         } else {

@@ -116,11 +116,14 @@ inline uint8_t outcome_bit(int comparison) { return comparison > 0 ? 1 : compari
     }
 }
 
-// An operand of a chain with its unary operation.
-[[gnu::always_inline]] inline bool leaf_value(const Interp& in, const WordCode& c,
-                                              const WordLeaf& l, uint32_t& out) {
+// An operand of a chain with its unary operation (a function in the quiet environment).
+[[gnu::always_inline]] inline bool leaf_value(Interp& in, const WordCode& c, const WordLeaf& l,
+                                              uint32_t& out) {
     if (!leaf_operand(in, c, l, out)) return false;
-    return l.unary == WordOp::push || apply_unary(l.unary, out);
+    if (l.unary == WordOp::push) return true;
+    if (l.unary == WordOp::function_s)
+        return single_function_word(in.expr.quiet, l.function, out, out);
+    return apply_unary(l.unary, out);
 }
 
 // A number in -32768..32767 (else the steps take over: they redo it in single precision).
@@ -228,7 +231,8 @@ template <LeafClass L>
 
 // Whether operation `o` works on singles (and may meet the overflow rule).
 constexpr bool single_arithmetic(WordOp o) {
-    return o == WordOp::add_s || o == WordOp::sub_s || o == WordOp::mul_s || o == WordOp::div_s;
+    return o == WordOp::add_s || o == WordOp::sub_s || o == WordOp::mul_s ||
+           o == WordOp::div_s || o == WordOp::pow_s || o == WordOp::function_s;
 }
 // Whether a compiled chain's result is a single.
 template <LeafClass A, WordOp O>
@@ -238,11 +242,18 @@ constexpr bool single_result() {
     return single_arithmetic(O);
 }
 
-// The chain's value: operand A alone (O push), or A operation O B.
+// The chain's value: operand A alone (O push), a function of it (O function_s), or A
+// operation O B.
 template <LeafClass A, WordOp O, LeafClass B>
 [[gnu::always_inline]] inline bool compiled_value(Interp& in, const WordCode& c, uint32_t& out) {
     if constexpr (O == WordOp::push) {
         return fetch<A>(in, c, c.first, out);
+    } else if constexpr (O == WordOp::function_s) {
+        uint32_t v;
+        if (!fetch<A>(in, c, c.first, v)) return false;
+        NumEnv& env = in.expr.quiet;
+        env.overflow_mode = 1;
+        return single_function_word(env, c.first.function, v, out) && env.overflow_mode == 1;
     } else {
         uint32_t v, r;
         const WordLink& k = c.links[0];
@@ -305,6 +316,8 @@ auto pick_for(WordOp o, LeafClass b) {
     case WordOp::sub_s: return pick_right<Use, A, WordOp::sub_s>(b);
     case WordOp::mul_s: return pick_right<Use, A, WordOp::mul_s>(b);
     case WordOp::div_s: return pick_right<Use, A, WordOp::div_s>(b);
+    case WordOp::pow_s: return pick_right<Use, A, WordOp::pow_s>(b);
+    case WordOp::function_s: return Use<A, WordOp::function_s, LeafClass::constant>::fn;
     case WordOp::rel_s: return pick_right<Use, A, WordOp::rel_s>(b);
     default: return static_cast<std::remove_const_t<Fn>>(nullptr);
     }
@@ -315,8 +328,16 @@ auto pick_compiled(const WordCode& c) {
     using Fn = std::remove_const_t<decltype(Use<LeafClass::constant, WordOp::push,
                                                 LeafClass::constant>::fn)>;
     LeafClass a, b = LeafClass::constant;
-    if (c.shape != WordShape::chain || !leaf_class(c.first, a) || c.count > 1) return Fn{};
     WordOp o = WordOp::push;
+    if (c.shape != WordShape::chain || c.count > 1) return Fn{};
+    if (c.first.unary == WordOp::function_s && c.count == 0) {  // a function of an operand
+        WordLeaf plain = c.first;
+        plain.unary = WordOp::push;
+        if (!leaf_class(plain, a)) return Fn{};
+        o = WordOp::function_s;
+    } else if (!leaf_class(c.first, a)) {
+        return Fn{};
+    }
     if (c.count == 1) {
         const WordLink& k = c.links[0];
         if (k.widen || k.widen_right || k.inner.op != WordOp::push || !leaf_class(k.right, b))
@@ -337,7 +358,7 @@ auto pick_compiled(const WordCode& c) {
 // The chain form; `singles`: it holds single operations, which may meet the overflow rule;
 // `rich`: it has unary operations or inner operators.
 template <bool rich>
-[[gnu::always_inline]] inline bool chain_operand(const Interp& in, const WordCode& c,
+[[gnu::always_inline]] inline bool chain_operand(Interp& in, const WordCode& c,
                                                  const WordLeaf& l, uint32_t& v) {
     if constexpr (rich) return words::leaf_value(in, c, l, v);
     return words::leaf_operand(in, c, l, v);
@@ -352,8 +373,8 @@ template <bool singles>
 template <bool singles, bool rich>
 bool run_chain(Interp& in, const WordCode& c, uint32_t& out) {
     uint32_t v;
-    if (!chain_operand<rich>(in, c, c.first, v)) return false;
     if (singles) in.expr.quiet.overflow_mode = 1;
+    if (!chain_operand<rich>(in, c, c.first, v)) return false;
     for (unsigned i = 0; i < c.count; ++i) {
         const WordLink& k = c.links[i];
         uint32_t r;

@@ -122,6 +122,7 @@ TEST(DecodedForms, AgreeWithTheTextOnChosenCases) {
          "10 ON ERROR GOTO 100: X=0: Y=0: I%=0\n"
          "20 FOR I=3 TO 0 STEP -1: X=LOG(I)+SQR(I): PRINT X;: NEXT\n"
          "30 FOR I=1 TO 3: X=EXP(I*40): Y=SIN(I)*COS(I)-TAN(I)/ATN(I): PRINT X;Y;: NEXT\n"
+         "35 FOR I=1 TO 3: X=SIN(I): Y=LOG(I)-COS(I): PRINT X;Y;2*ATN(I);: NEXT\n"
          "40 FOR I%=3 TO -1 STEP -1: X=(I%-2)^(1/3)+I%^2+(-2)^I%: Y=I%^-1: PRINT X;Y;: NEXT\n"
          "50 FOR I=1 TO 3: X=SQR(2-I): PRINT X;: NEXT\n60 END\n"
          "100 PRINT \"E\";ERR;: RESUME NEXT\n",
