@@ -46,6 +46,7 @@ TextPos jump_to_line(Interp& in, TextPos pos) {
 }
 
 TextPos skip_statement(Interp& in, TextPos pos, int* if_count) {
+    if (is_statement_end(in.mem[pos])) return pos;  // already at the end (RETURN's usual case)
     uint8_t c = current_char(in, pos);
     bool quoted = false;
     while (c != 0 && (quoted || c != ':')) {

@@ -58,6 +58,14 @@ void push_gosub_frame(Interp& in, Addr trap, uint16_t line, TextPos text) {
 
 GosubFrame pop_gosub_frame(Interp& in, Addr frame) {
     GosubFrame g;
+    if (frame <= 0xFFFF - gosub_frame_size) [[likely]] {  // whole below the segment's end
+        const uint8_t* f = in.mem.base + frame;
+        g.trap = static_cast<Addr>(f[2] | f[3] << 8);
+        g.line = static_cast<uint16_t>(f[4] | f[5] << 8);
+        g.text = static_cast<TextPos>(f[6] | f[7] << 8);
+        in.sp = static_cast<Addr>(frame + gosub_frame_size);
+        return g;
+    }
     g.trap = in.mem.word(static_cast<Addr>(frame + 2));
     g.line = in.mem.word(static_cast<Addr>(frame + 4));
     g.text = in.mem.word(static_cast<Addr>(frame + 6));
