@@ -13,6 +13,7 @@
 
 #include "exec/exec.h"
 #include "exec/frames.h"
+#include "exec/loop_step.h"
 #include "exec/statement_table.h"
 #include "exec/text_reader.h"
 #include "expr/compiled_expr.h"
@@ -388,6 +389,7 @@ TextPos run_gosub(Interp& in, DecodedStatement& d) {
 }
 
 TextPos run_next(Interp& in, DecodedStatement& d) {
+    if (TextPos next; next_on_top(in, d.then_pos, d.target.place, d.after, next)) return next;
     return next_variable(in, d.then_pos, d.target.place, d.after);
 }
 

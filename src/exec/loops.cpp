@@ -2,6 +2,7 @@
 #include "exec/decoded_statements.h"
 #include "exec/exec.h"
 #include "exec/frames.h"
+#include "exec/loop_step.h"
 #include "exec/text_reader.h"
 #include "expr/eval.h"
 #include "numbers/float_words.h"
@@ -273,48 +274,7 @@ TextPos run_for(Interp& in, ForCode& f) {
 TextPos stmt_next(Interp& in, TextPos pos) { return next_list(in, pos, false); }
 
 TextPos next_variable(Interp& in, TextPos at, Addr variable, TextPos after) {
-    // The loop's frame on top, lying whole below the end of the segment: its fields are read
-    // straight.  An integer step leaving the range goes the general way, which reports it.
-    Addr top = in.sp;
-    if (top <= 0xFFFF - for_frame_size) [[likely]] {
-        uint8_t* f = in.mem.base + top;
-        auto word_at = [](const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); };
-        Addr var = word_at(f + 2);
-        if (f[1] == frame_for && (variable == 0 || var == variable) && word_at(f + 4) == at) {
-            uint8_t* v = in.mem.base + var;
-            int cmp;
-            bool fits = true;
-            if (f[7] == 0xFF) {
-                int32_t n = static_cast<int16_t>(word_at(v)) + static_cast<int16_t>(word_at(f + 12));
-                fits = n >= -32768 && n <= 32767;
-                if (fits) {
-                    v[0] = static_cast<uint8_t>(n);
-                    v[1] = static_cast<uint8_t>(n >> 8);
-                    auto limit = static_cast<int16_t>(word_at(f + 14));
-                    cmp = n > limit ? 1 : n == limit ? 0 : -1;
-                }
-            } else {
-                auto dword_at = [](const uint8_t* p) {
-                    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 |
-                           uint32_t{p[3]} << 24;
-                };
-                uint32_t n = fp::add_single_words(in.num, dword_at(v), dword_at(f + 8));
-                v[0] = static_cast<uint8_t>(n);
-                v[1] = static_cast<uint8_t>(n >> 8);
-                v[2] = static_cast<uint8_t>(n >> 16);
-                v[3] = static_cast<uint8_t>(n >> 24);
-                cmp = fp::compare_single_words(n, dword_at(f + 12));
-            }
-            if (fits) {
-                if (cmp != static_cast<int8_t>(f[6])) {
-                    in.current_line = word_at(f + 16);
-                    return word_at(f + 18);
-                }
-                in.sp = static_cast<Addr>(top + for_frame_size);
-                return after;
-            }
-        }
-    }
+    if (TextPos next; next_on_top(in, at, variable, after, next)) return next;
     TextPos body;
     return next_step(in, at, variable, false, body) ? body : after;
 }
