@@ -140,6 +140,9 @@ TEST(DecodedForms, AgreeWithTheTextOnChosenCases) {
          "Y%=ABS(I)-I\\2: PRINT X!;Y%;ABS(I-1)=I+1;-B!>I*2;I+B!*2;B!*2=I*5;: NEXT I: "
          "PRINT -M;ABS(M);NOT I+I*3: NEXT T\n",
          ""},
+        {"line numbers traced while decoded lines run",
+         "10 TRON: FOR I=1 TO 3\n20 A=A+I: IF A>3 THEN 40\n30 NEXT I\n40 TROFF: PRINT A\n",
+         "[20][30][20][30][20][40] 6 "},
         {"mixed types in relations",
          "10 A!=0.1: B#=0.1#: C%=1\n20 FOR I=1 TO 3: PRINT A!=B#;A!<>CSNG(B#);C%=1!;"
          "C%<1.5;0.1=A!;: NEXT\n",
