@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core_session.h"
+#include "expr/eval.h"
 #include "runtime/extension.h"
 
 namespace basic {
@@ -160,6 +161,24 @@ TEST(DecodedForms, StackOverflowAtTheSameDepth) {
     check("10 ON ERROR GOTO 100\n20 D=D+1: X=((((D+1)*2)+3)*(D-(D/2)))\n30 GOSUB 20\n"
           "100 PRINT ERR;ERL;D: END\n",
           " 7 ");
+}
+
+// A handler attached to an evaluator hook point after the program has run is still met: the
+// decoded forms of the second run stand aside for it, and again run once it is detached.
+TEST(DecodedForms, StandAsideWhileAnEvaluatorHookHasAHandler) {
+    Session s(install_extension);
+    const std::string program = "10 FOR I=1 TO 3: X=I^2: PRINT X;: NEXT\n";
+    EXPECT_NE(s.type(program + "RUN\n").find(" 1  4  9 "), std::string::npos);
+    s.in.hooks.attach(Hook::eval_binary, [](Interp&, HookCall& call) {
+        if (call.ch != op::power) return HookResult::Continue;
+        static_cast<BinaryOverride*>(call.data)->apply = [](Interp&, const Value&, const Value&) {
+            return Value::integer(42);
+        };
+        return HookResult::Complete;
+    });
+    EXPECT_NE(s.type("RUN\n").find(" 42  42  42 "), std::string::npos);
+    s.in.hooks.attach(Hook::eval_binary, nullptr);
+    EXPECT_NE(s.type("RUN\n").find(" 1  4  9 "), std::string::npos);
 }
 
 // Random numeric expressions over every kind of operand, operator and function, evaluated on
