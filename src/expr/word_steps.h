@@ -357,11 +357,20 @@ auto pick_compiled(const WordCode& c) {
 
 // The chain form; `singles`: it holds single operations, which may meet the overflow rule;
 // `rich`: it has unary operations or inner operators.
-template <bool rich>
+// A chain operand; `rich`: with its unary operation, which is a function only in chains with
+// single operations (`singles`).
+template <bool rich, bool singles>
 [[gnu::always_inline]] inline bool chain_operand(Interp& in, const WordCode& c,
                                                  const WordLeaf& l, uint32_t& v) {
-    if constexpr (rich) return words::leaf_value(in, c, l, v);
-    return words::leaf_operand(in, c, l, v);
+    if (!words::leaf_operand(in, c, l, v)) return false;
+    if constexpr (!rich) {
+        return true;
+    } else {
+        if (l.unary == WordOp::push) return true;
+        if (singles && l.unary == WordOp::function_s)
+            return single_function_word(in.expr.quiet, l.function, v, v);
+        return words::apply_unary(l.unary, v);
+    }
 }
 template <bool singles>
 [[gnu::always_inline]] inline bool chain_operation(Interp& in, WordOp o, uint8_t set,
@@ -374,14 +383,14 @@ template <bool singles, bool rich>
 bool run_chain(Interp& in, const WordCode& c, uint32_t& out) {
     uint32_t v;
     if (singles) in.expr.quiet.overflow_mode = 1;
-    if (!chain_operand<rich>(in, c, c.first, v)) return false;
+    if (!chain_operand<rich, singles>(in, c, c.first, v)) return false;
     for (unsigned i = 0; i < c.count; ++i) {
         const WordLink& k = c.links[i];
         uint32_t r;
-        if (!chain_operand<rich>(in, c, k.right, r)) return false;
+        if (!chain_operand<rich, singles>(in, c, k.right, r)) return false;
         if (rich && k.inner.op != WordOp::push) {  // the right operand's own operator
             uint32_t r2;
-            if (!chain_operand<rich>(in, c, k.inner.right, r2)) return false;
+            if (!chain_operand<rich, singles>(in, c, k.inner.right, r2)) return false;
             if (k.inner.widen) r = fp::single_word_of_int(static_cast<int16_t>(r));
             if (!chain_operation<singles>(in, k.inner.op, k.inner.set, r, r2)) return false;
             if (k.widen_right) r = fp::single_word_of_int(static_cast<int16_t>(r));
