@@ -214,6 +214,22 @@ TextPos run_keyword(Interp& in, DecodedStatement& d) {
 // gives up, the decoded steps run.
 TextPos run_assign(Interp& in, DecodedStatement& d);
 
+// The store of a word-form assignment and the accumulator as LET leaves them: an integer
+// target takes the integer `w`, a single target the single `w` (an integer widened first).
+template <bool integer>
+[[gnu::always_inline]] inline void store_word(Interp& in, Addr place, uint32_t w, bool single) {
+    in.num.overflow_mode = 0;
+    uint8_t* p = in.mem.base + place;
+    if (!integer && !single) w = fp::single_word_of_int(static_cast<int16_t>(w));
+    p[0] = static_cast<uint8_t>(w);
+    p[1] = static_cast<uint8_t>(w >> 8);
+    if constexpr (!integer) {
+        p[2] = static_cast<uint8_t>(w >> 16);
+        p[3] = static_cast<uint8_t>(w >> 24);
+    }
+    set_accumulator(in.acc, !integer, w);
+}
+
 // `integer`: the target is an integer (and so is the value), else a single; `element`: an
 // array element, its index from the target's word form.
 template <bool integer, bool element>
@@ -229,20 +245,7 @@ TextPos run_assign_words(Interp& in, DecodedStatement& d) {
     }
     uint32_t w;
     if (!run_words(in, d.expr.words, w)) return run_assign(in, d);
-    in.num.overflow_mode = 0;
-    uint8_t* p = in.mem.base + place;
-    if constexpr (integer) {
-        p[0] = static_cast<uint8_t>(w);
-        p[1] = static_cast<uint8_t>(w >> 8);
-        set_accumulator(in.acc, false, w);
-    } else {
-        if (!d.expr.words.single) w = fp::single_word_of_int(static_cast<int16_t>(w));
-        p[0] = static_cast<uint8_t>(w);
-        p[1] = static_cast<uint8_t>(w >> 8);
-        p[2] = static_cast<uint8_t>(w >> 16);
-        p[3] = static_cast<uint8_t>(w >> 24);
-        set_accumulator(in.acc, true, w);
-    }
+    store_word<integer>(in, place, w, d.expr.words.single);
     return d.after;
 }
 
@@ -267,20 +270,7 @@ TextPos run_assign_compiled(Interp& in, DecodedStatement& d) {
         }
         uint32_t w;
         if (!words::compiled_value<A, O, B>(in, d.expr.words, w)) return run_assign(in, d);
-        in.num.overflow_mode = 0;
-        uint8_t* p = in.mem.base + place;
-        p[0] = static_cast<uint8_t>(w);
-        p[1] = static_cast<uint8_t>(w >> 8);
-        if constexpr (integer) {
-            set_accumulator(in.acc, false, w);
-        } else {
-            if constexpr (!single) w = fp::single_word_of_int(static_cast<int16_t>(w));
-            p[0] = static_cast<uint8_t>(w);
-            p[1] = static_cast<uint8_t>(w >> 8);
-            p[2] = static_cast<uint8_t>(w >> 16);
-            p[3] = static_cast<uint8_t>(w >> 24);
-            set_accumulator(in.acc, true, w);
-        }
+        store_word<integer>(in, place, w, single);
         return d.after;
     }
 }

@@ -52,7 +52,8 @@ struct DecodedStatement {
     TextPos then_start = 0; // IF: the statement after THEN, when one is there, else 0
     Addr jump = 0;          // the line address of a reference already found, else 0
     TextPos otherwise = 0;  // IF: the end of the line when no ELSE can be met, else 0
-    TextPos after = 0;      // GOSUB: where RETURN goes on; NEXT, REM, assignment: the end
+    TextPos after = 0;      // GOSUB: where RETURN goes on; NEXT, REM, assignment: the end;
+                            // a keyword statement: the position after its keyword
     ForCode* loop = nullptr;  // FOR
     TargetCode target;      // assignment; NEXT: the variable
     ExprCode expr;          // assignment: the value; IF: the condition

@@ -469,8 +469,6 @@ uint32_t single_word(const Value& v) {
     return s.kind == StepKind::constant ? s.value : load(in, s.place, s.value.type);
 }
 
-uint8_t outcome_bit(int comparison) { return comparison > 0 ? 1 : comparison == 0 ? 2 : 4; }
-
 Value relation(NumEnv& env, uint8_t set, const Value& l, const Value& r) {
     int c;
     if (l.type == ValType::Integer && r.type == ValType::Integer) {

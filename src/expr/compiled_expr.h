@@ -72,8 +72,7 @@ enum class WordOp : uint8_t {
     to_single,    // the integer on top as a single
     to_single_2,  // the integer under the top as a single
     index,        // the integer or single (`arg` 1) on top as an index into array `array`
-    element,      // the element at the index on top (`arg`: its type, 2 for an integer
-                  // read as a single)
+    element,      // the element at the index on top (`arg` 1: a single, else an integer)
     add_i, sub_i, mul_i, and_i, or_i, xor_i, idiv_i, mod_i, rel_i,
     add_s, sub_s, mul_s, div_s, pow_s, rel_s,
     neg_i, neg_s, not_i, abs_i, abs_s, sgn_i, sgn_s, int_s, csng_i,
@@ -141,11 +140,16 @@ constexpr unsigned max_word_steps = 24;
 constexpr unsigned max_word_arrays = 4;
 constexpr unsigned max_word_links = 8;
 
+// The outcome bit of a comparison, as relation sets hold them: left greater 1, equal 2, left
+// less 4.
+inline uint8_t outcome_bit(int comparison) { return comparison > 0 ? 1 : comparison == 0 ? 2 : 4; }
+
 enum class WordShape : uint8_t { none, chain, stack };
 
 struct WordCode;
-// A chain of at most one operator on the commonest operands, compiled for its operand kinds
-// and operator (word_steps.cpp); the same results as the general chain runner.
+// The runner of a chain form: for a chain of at most one operator on the commonest operands,
+// code compiled for its operand kinds and operator, else the general chain runner made for
+// what the chain holds (word_steps.cpp); all give the same results.
 using WordFn = bool (*)(Interp& in, const WordCode& code, uint32_t& out);
 
 struct WordCode {

@@ -66,9 +66,6 @@ uint8_t read_relation_set(Interp& in, TextPos& pos) {
     return set;
 }
 
-// The outcome bit of a comparison: left greater 1, equal 2, left less 4.
-uint8_t outcome_bit(int comparison) { return comparison > 0 ? 1 : comparison == 0 ? 2 : 4; }
-
 // Strings compare by their bytes as unsigned codes; a prefix is less than the longer string.
 int compare_strings(Interp& in, Addr left, Addr right) {
     StringRef r = free_temporary(in, right);

@@ -64,12 +64,6 @@ WordOp operation_of(uint8_t token, bool relation, WordType l, WordType r, bool& 
     }
 }
 
-// The single operations that may meet the overflow or division-by-zero rule.
-bool is_single_arithmetic(WordOp o) {
-    return o == WordOp::add_s || o == WordOp::sub_s || o == WordOp::mul_s ||
-           o == WordOp::div_s || o == WordOp::pow_s || o == WordOp::function_s;
-}
-
 // A subscript operand (a constant or a variable) of the chain's element leaves and of the
 // target index form.
 void set_subscript(WordLeaf& l, bool constant, const Value& v, Addr place) {
@@ -115,14 +109,7 @@ public:
             WordType r;
             const Step* o = &s;
             if (s.kind == StepKind::binary_with || s.kind == StepKind::relation_with) {
-                r = type_of(s.value.type);
-                if (s.constant_operand) {
-                    k.right.kind = LeafKind::constant;
-                    k.right.word = constant_word(s.value, r);
-                } else {
-                    k.right.kind = r == WordType::integer ? LeafKind::int_var : LeafKind::single_var;
-                    k.right.place = s.place;
-                }
+                r = step_operand(s, k.right);
                 ++i;
             } else {
                 r = leaf(code, i, k.right);
@@ -150,7 +137,7 @@ public:
                 }
             }
             widen_next = false;
-            if (is_single_arithmetic(k.op)) out_.messages = true;
+            if (words::single_arithmetic(k.op)) out_.messages = true;
             t = relation || !single ? WordType::integer : WordType::single;
         }
         out_.single = t == WordType::single;
@@ -206,14 +193,7 @@ private:
     // The right operand's own operator `s` (binary_with or relation_with) on the leaf of type
     // `r` in `in`: the type of its result.
     WordType inner(const Step& s, WordType r, WordInner& in) {
-        WordType r2 = type_of(s.value.type);
-        if (s.constant_operand) {
-            in.right.kind = LeafKind::constant;
-            in.right.word = constant_word(s.value, r2);
-        } else {
-            in.right.kind = r2 == WordType::integer ? LeafKind::int_var : LeafKind::single_var;
-            in.right.place = s.place;
-        }
+        WordType r2 = step_operand(s, in.right);
         bool relation = s.kind == StepKind::relation_with;
         bool single;
         in.op = operation_of(s.arg, relation, r, r2, single);
@@ -222,8 +202,21 @@ private:
             in.widen = r == WordType::integer;
             if (r2 == WordType::integer) widen(in.right);
         }
-        if (is_single_arithmetic(in.op)) out_.messages = true;
+        if (words::single_arithmetic(in.op)) out_.messages = true;
         return relation || !single ? WordType::integer : WordType::single;
+    }
+
+    // The operand a binary_with or relation_with step holds (a constant or a variable).
+    static WordType step_operand(const Step& s, WordLeaf& l) {
+        WordType t = type_of(s.value.type);
+        if (s.constant_operand) {
+            l.kind = LeafKind::constant;
+            l.word = constant_word(s.value, t);
+        } else {
+            l.kind = t == WordType::integer ? LeafKind::int_var : LeafKind::single_var;
+            l.place = s.place;
+        }
+        return t;
     }
 
     WordType plain_leaf(const ExprCode& code, unsigned& i, WordLeaf& l) {
@@ -422,7 +415,7 @@ private:
         w.place = place;
         w.word = word;
         w.arg = relation ? s.arg : 0;
-        if (is_single_arithmetic(o)) out_.messages = true;
+        if (words::single_arithmetic(o)) out_.messages = true;
         top() = relation || !single ? WordType::integer : WordType::single;
     }
 

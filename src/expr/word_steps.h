@@ -92,8 +92,6 @@ inline bool whole_of_single(uint32_t w, int32_t& out) {
     return false;
 }
 
-inline uint8_t outcome_bit(int comparison) { return comparison > 0 ? 1 : comparison == 0 ? 2 : 4; }
-
 // A unary operation on `v`; false to give up.
 [[gnu::always_inline]] inline bool apply_unary(WordOp o, uint32_t& v) {
     auto a = static_cast<int32_t>(v);
@@ -162,41 +160,17 @@ inline uint8_t outcome_bit(int comparison) { return comparison > 0 ? 1 : compari
 }
 
 // Binary operation `o` on `v` and `r` into `v`; false to give up.  `set`: a relation's set.
+// The single arithmetic meets the overflow rule in `env`; the rest is apply_integer's.
 [[gnu::always_inline]] inline bool apply(NumEnv& env, WordOp o, uint8_t set, uint32_t& v,
                                          uint32_t r) {
-    auto a = static_cast<int32_t>(v), b = static_cast<int32_t>(r);
     switch (o) {
-    case WordOp::add_i: a += b; break;
-    case WordOp::sub_i: a -= b; break;
-    case WordOp::mul_i: a *= b; break;
-    case WordOp::and_i: v &= r; return true;
-    case WordOp::or_i: v |= r; return true;
-    case WordOp::xor_i: v ^= r; return true;
-    case WordOp::idiv_i:
-    case WordOp::mod_i:
-        if (o == WordOp::mod_i && a == b) {
-            v = 0;
-            return true;
-        }
-        if (b == 0 || (a == -32768 && b == -1)) return false;
-        v = static_cast<uint32_t>(o == WordOp::mod_i ? a % b : a / b);
-        return true;
-    case WordOp::rel_i:
-        v = (set & outcome_bit(a < b ? -1 : a > b ? 1 : 0)) ? ~uint32_t{0} : 0;
-        return true;
     case WordOp::add_s: v = fp::add_single_words(env, v, r); return true;
     case WordOp::sub_s: v = fp::sub_single_words(env, v, r); return true;
     case WordOp::mul_s: v = fp::mul_single_words(env, v, r); return true;
     case WordOp::div_s: v = fp::div_single_words(env, v, r); return true;
     case WordOp::pow_s: return power_single_word(env, v, r, v);
-    case WordOp::rel_s:
-        v = (set & outcome_bit(fp::compare_single_words(v, r))) ? ~uint32_t{0} : 0;
-        return true;
-    default: return false;
+    default: return apply_integer(o, set, v, r);
     }
-    if (!fits(a)) return false;
-    v = static_cast<uint32_t>(a);
-    return true;
 }
 
 // ---- Compiled chains -------------------------------------------------------------------------
@@ -355,8 +329,6 @@ auto pick_compiled(const WordCode& c) {
 
 } // namespace words
 
-// The chain form; `singles`: it holds single operations, which may meet the overflow rule;
-// `rich`: it has unary operations or inner operators.
 // A chain operand; `rich`: with its unary operation, which is a function only in chains with
 // single operations (`singles`).
 template <bool rich, bool singles>
@@ -379,6 +351,8 @@ template <bool singles>
     return words::apply_integer(o, set, v, r);
 }
 
+// The chain form; `singles`: it holds single operations, which may meet the overflow rule;
+// `rich`: it has unary operations or inner operators.
 template <bool singles, bool rich>
 bool run_chain(Interp& in, const WordCode& c, uint32_t& out) {
     uint32_t v;
@@ -429,9 +403,9 @@ inline void set_accumulator(Value& acc, bool single, uint32_t w) {
 
 // A word form's result as the value the steps give.
 inline Value word_value(const WordCode& code, uint32_t w) {
-    if (!code.single) return Value::integer(static_cast<int16_t>(w));
-    return Value::single_bytes(static_cast<uint8_t>(w), static_cast<uint8_t>(w >> 8),
-                               static_cast<uint8_t>(w >> 16), static_cast<uint8_t>(w >> 24));
+    Value v;
+    set_accumulator(v, code.single, w);
+    return v;
 }
 
 } // namespace basic
