@@ -52,14 +52,31 @@ void stop_here(Interp& in, TextPos pos) {
     throw ToPrompt{};
 }
 
+// A statement read from the text at `pos` (the end of the statement before): the line
+// transition at a line's end, then the dispatch.  Apart from the loop, so that the loop's text
+// position, which the reader takes by reference, need not live in memory.
+[[gnu::noinline]] TextPos text_statement(Interp& in, TextPos pos) {
+    uint8_t c = in.mem[pos];
+    if (c == 0) {
+        if (in.mem.word(static_cast<Addr>(pos + 1)) == 0) end_of_program(in, pos);
+        in.current_line = in.mem.word(static_cast<Addr>(pos + 3));
+        if (in.trace) print_trace(in, in.current_line);
+        pos = static_cast<TextPos>(pos + 4);
+    } else if (c != ':') {
+        raise_error(in, err::syntax);
+    }
+    c = next_char(in, pos);
+    if (is_statement_end(c)) return pos;
+    return execute_statement(in, pos, c);
+}
+
 // One pass of the loop: between-statement steps, then one statement.  `pos` is the end of the
 // previous statement; returns the end of this one.
 TextPos next_statement(Interp& in, TextPos pos) {
     poll_attention(in.machine);
-    HookCall call{pos};
-    if (in.hooks[Hook::statement_start]) {
-        raise_hook(in, in.hooks, Hook::statement_start, call);
-        pos = call.pos;
+    if (HookFn fn = in.hooks[Hook::statement_start]) {
+        HookCall call{pos};
+        if (fn(in, call) == HookResult::Divert) pos = call.pos;
     }
     if (in.break_flag.load(std::memory_order_relaxed)) {
         in.break_flag = 0;
@@ -74,18 +91,7 @@ TextPos next_statement(Interp& in, TextPos pos) {
         }
         return d->run(in, *d);
     }
-    uint8_t c = in.mem[pos];
-    if (c == 0) {
-        if (in.mem.word(static_cast<Addr>(pos + 1)) == 0) end_of_program(in, pos);
-        in.current_line = in.mem.word(static_cast<Addr>(pos + 3));
-        if (in.trace) print_trace(in, in.current_line);
-        pos = static_cast<TextPos>(pos + 4);
-    } else if (c != ':') {
-        raise_error(in, err::syntax);
-    }
-    c = next_char(in, pos);
-    if (is_statement_end(c)) return pos;
-    return execute_statement(in, pos, c);
+    return text_statement(in, pos);
 }
 
 // Statements the core knows by a 0xFF-prefixed function token.
@@ -117,10 +123,20 @@ TextPos execute_statement(Interp& in, TextPos pos, uint8_t c) {
     return fn(in, pos);
 }
 
+namespace {
+
+// The loop itself, apart from the error entry's catch so that the text position it carries
+// from statement to statement can stay in a register.
+[[noreturn, gnu::noinline]] void run_statements(Interp& in, TextPos pos) {
+    for (;;) pos = next_statement(in, pos);
+}
+
+} // namespace
+
 [[noreturn]] void run_from(Interp& in, TextPos pos) {
     for (;;) {
         try {
-            for (;;) pos = next_statement(in, pos);
+            run_statements(in, pos);
         } catch (const BasicError& e) {
             pos = error_entry(in, e.code);
         }

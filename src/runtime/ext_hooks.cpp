@@ -43,8 +43,10 @@ HookResult not_core_statement(Interp& in, HookCall& call) {
 // Before every statement: a pending event trap may divert to its handler line.
 HookResult statement_start(Interp& in, HookCall& call) {
     clear_statement_os_error(in);
-    if (in.mem[layout::pending_events] != 0) call.pos = dispatch_events(in, call.pos);
-    return HookResult::Continue;
+    if (in.mem[layout::pending_events] == 0) [[likely]]
+        return HookResult::Continue;
+    call.pos = dispatch_events(in, call.pos);
+    return HookResult::Divert;
 }
 
 // The run-state reset (RUN, CLEAR, NEW, program edits): the extension's own run state.

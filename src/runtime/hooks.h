@@ -27,7 +27,8 @@ enum class Hook : uint8_t {
     crunch_no_keyword = 0x93,    // tokenizer: the word is no core keyword (extension keywords)
     for_limit = 0x94,            // FOR: limit evaluated, before STEP
     not_core_statement = 0x95,   // dispatcher: 0xFE statements, PEN/STRIG statements
-    statement_start = 0x96,      // every statement: per-statement flags, event traps
+    statement_start = 0x96,      // every statement: per-statement flags, event traps (Divert:
+                                 // the run goes on at `pos` instead)
     statement_override = 0x97,   // dispatcher: core statement, override dispatch
     return_search = 0x98,        // RETURN: before the stack search
     print_item_ready = 0x99,     // PRINT: item text ready, before the fit test
