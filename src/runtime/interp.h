@@ -100,12 +100,12 @@ struct Interp {
     uint16_t scan_line = 0;
     uint8_t keep_variables = 0;
     uint8_t keep_strings = 0;
-    Value for_start;
+    Value for_start;  // FOR: the start value, held between FOR and its first test
     bool input_exhausted = false;  // redirected standard input has reached its end
     bool stdin_redirected = false;
     bool stdout_redirected = false;
     TextLoad loader;
-    OsErrorRecord os_error;  // FOR: the start value, held between FOR and its first test
+    OsErrorRecord os_error;
 
     // Constant register: what the text reader decoded from an embedded constant.
     uint8_t const_marker = 0;
