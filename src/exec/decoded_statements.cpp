@@ -250,7 +250,7 @@ TextPos run_assign_words(Interp& in, DecodedStatement& d) {
 }
 
 // An assignment whose value is a compiled chain, to a simple variable or to an element whose
-// subscript is an integer variable.
+// subscript is a variable (a single one holding a whole number that CINT leaves as it is).
 template <bool integer, bool element, words::LeafClass A, WordOp O, words::LeafClass B>
 TextPos run_assign_compiled(Interp& in, DecodedStatement& d) {
     constexpr bool single = words::single_result<A, O>();
@@ -261,10 +261,14 @@ TextPos run_assign_compiled(Interp& in, DecodedStatement& d) {
         Addr place = d.target.place;
         if constexpr (element) {
             const WordCode& t = d.target.code.words;
+            int32_t sub;
             uint32_t index;
-            if (!words::index_into(t.arrays[t.result_array], words::load_int(in, t.first.place),
-                                   index))
+            if (t.first.subscript == WordSource::int_var) {
+                sub = words::load_int(in, t.first.place);
+            } else if (!words::whole_of_single(words::load_single(in, t.first.place), sub)) {
                 return run_assign(in, d);
+            }
+            if (!words::index_into(t.arrays[t.result_array], sub, index)) return run_assign(in, d);
             place = static_cast<Addr>(t.arrays[t.result_array].elements +
                                       index * (integer ? 2 : 4));
         }
@@ -293,7 +297,7 @@ StatementRun compiled_assignment(const DecodedStatement& d) {
                        : words::pick_compiled<AssignUses<false, false>::Use>(v);
     const WordCode& w = t.code.words;
     if (t.subscripts != 1 || w.shape != WordShape::chain || w.count != 0 ||
-        w.first.subscript != WordSource::int_var)
+        (w.first.subscript != WordSource::int_var && w.first.subscript != WordSource::single_var))
         return nullptr;
     return integer ? words::pick_compiled<AssignUses<true, true>::Use>(v)
                    : words::pick_compiled<AssignUses<false, true>::Use>(v);

@@ -135,6 +135,10 @@ TEST(DecodedForms, AgreeWithTheTextOnChosenCases) {
          "P%(I)+I;P%(I)-P%(J);P%(J)*3;S!(I)*S!(J);S!(I)+X!;X!-.5;X!/S!(I);P%(I)>J;S!(I)<=X!;"
          "X!=.25: NEXT I,T\n",
          "-2  1  1 -1 -21  57  .25  1.25  .5  4  0 -1  0 "},
+        {"element targets with a single subscript: whole, halves rounded, out of range",
+         "10 ON ERROR GOTO 100: DIM M(4), N%(4): Y=0\n20 FOR X=0 TO 5 STEP .5: M(X)=X*2: "
+         "N%(X)=X+1: Y=M(X)+N%(X): PRINT Y;: NEXT\n30 END\n100 PRINT \"E\";ERR;: RESUME NEXT\n",
+         " 1  3  4  6  7  9  10  12  13 E 9 E 9 E 9  13 E 9 "},
         {"chains with unary operations and inner operators, integer and single mixed",
          "10 DEFINT I-N: B!=2.5: M=-32768: X!=0: Y%=0\n"
          "20 FOR T=1 TO 2: FOR I=-2 TO 2: X!=-I+ABS(I)*B!-SGN(I)+INT(B!)-I*B!+B!-I MOD 2: "
