@@ -40,6 +40,9 @@ std::string_view error_message(uint8_t code);
 [[noreturn]] void stop_at(Interp& in, TextPos pos);
 // Ctrl-Break: "^C" and a new line, then as STOP.
 [[noreturn]] void break_at(Interp& in, TextPos pos);
+// Inside a long statement (a fill, a listing): a pending Ctrl-Break stops it as between
+// statements, CONT going on with the statement again.
+void break_if_pending(Interp& in);
 // Prints "[n]" for TRON at the start of line n.
 void print_trace(Interp& in, uint16_t line);
 

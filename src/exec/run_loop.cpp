@@ -156,6 +156,13 @@ TextPos stmt_end(Interp& in, TextPos pos) {
     throw ToPrompt{};
 }
 
+void break_if_pending(Interp& in) {
+    poll_attention(in.machine);
+    if (!in.break_flag.load(std::memory_order_relaxed)) return;
+    in.break_flag = 0;
+    break_at(in, in.statement_start);
+}
+
 [[noreturn]] void break_at(Interp& in, TextPos pos) {
     output_bytes(in, "^C");
     output_new_line(in);

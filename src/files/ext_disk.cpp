@@ -45,6 +45,10 @@ Addr field(Addr f, uint16_t offset) { return static_cast<Addr>(f + offset); }
 void fill_name83(Interp& in, std::string_view leaf, uint8_t drive, FileName& out) {
     std::memset(out.name83, ' ', sizeof out.name83);
     out.name83[0] = drive;
+    if (leaf == "." || leaf == "..") {  // this directory and the one above it
+        std::memcpy(out.name83 + 1, leaf.data(), leaf.size());
+        return;
+    }
     size_t dot = leaf.find('.');
     if (dot == 0 || (dot != std::string_view::npos && dot > 8))
         raise_error(in, err::bad_file_number);

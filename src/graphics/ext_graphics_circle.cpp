@@ -152,7 +152,7 @@ void eight_points(Interp& in, Circle& c, int x, int y) {
 void generate(Interp& in, Circle& c) {
     int16_t x2 = static_cast<int16_t>(2 * c.radius), y2 = 0, error = 0;
     for (;;) {
-        check_graphics_break(in);
+        break_if_pending(in);
         if (y2 % 2 == 0) {
             eight_points(in, c, (x2 + 1) / 2, (y2 + 1) / 2);
             if (y2 >= x2) return;

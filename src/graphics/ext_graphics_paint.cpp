@@ -179,7 +179,7 @@ void scan_row(Interp& in, const Fill& f, RunQueue& q, const QueuedRun& parent, i
 void follow_runs(Interp& in, const Fill& f, RunQueue& q) {
     const GraphicsState& g = in.graphics;
     while (q.count > 0) {
-        check_graphics_break(in);
+        break_if_pending(in);
         QueuedRun r = pop_run(in, q);
         int row = r.row_and_direction & row_bits;
         if ((r.row_and_direction & go_up) && row > g.view_top)

@@ -47,8 +47,6 @@ void set_colour_argument(Interp& in, TextPos& pos, uint8_t fallback);
 bool argument_after_comma(Interp& in, TextPos& pos);
 // Error 2 unless the statement ends at `pos`.
 void expect_statement_end(Interp& in, TextPos& pos);
-// A pending Ctrl-Break stops a long drawing like a break at its statement.
-void check_graphics_break(Interp& in);
 // The colour statements draw in when none is given.
 uint8_t default_colour(const Interp& in);
 

@@ -85,13 +85,6 @@ void expect_statement_end(Interp& in, TextPos& pos) {
     if (!is_statement_end(current_char(in, pos))) raise_error(in, err::syntax);
 }
 
-void check_graphics_break(Interp& in) {
-    poll_attention(in.machine);
-    if (!in.break_flag.load(std::memory_order_relaxed)) return;
-    in.break_flag = 0;
-    break_at(in, in.statement_start);
-}
-
 void set_colour_argument(Interp& in, TextPos& pos, uint8_t fallback) {
     uint8_t colour = argument_after_comma(in, pos) ? eval_byte(in, pos) : fallback;
     in.graphics.device->set_colour(in, colour);

@@ -4,11 +4,14 @@
 // as keys.  The terminal is put back on exit, on SIGINT/SIGTERM/SIGHUP and on a crash.
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <memory>
+#include <mutex>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
@@ -18,6 +21,7 @@
 
 #include "hosts/host_session.h"
 #include "hosts/term_keys.h"
+#include "platform/dos.h"
 #include "platform/service.h"
 #include "text/charset.h"
 
@@ -68,6 +72,16 @@ void on_fatal_signal(int sig) {
 
 void on_resize(int) { window_resized = 1; }
 
+// A command SHELL runs: the interpreter's thread hands it to the host's, which gives the
+// terminal up while it runs, and waits for its status.
+struct CommandHandoff {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool pending = false;
+    HostCommand command;
+    int status = 0;
+};
+
 struct TermState {
     int in_fd = -1, out_fd = -1, own_fd = -1;
     FILE* in_file = nullptr;
@@ -81,6 +95,7 @@ struct TermState {
     bool sixteen_colours = false;
     std::array<bool, 257> pair_ready{};
     bool gone = false;  // the terminal hung up
+    std::shared_ptr<CommandHandoff> handoff = std::make_shared<CommandHandoff>();
 };
 
 TermState& term(HostSession& s) { return std::any_cast<TermState&>(s.host_state); }
@@ -167,6 +182,15 @@ bool terminal_open(HostSession& s) {
     add_capability(restore_info, "cnorm");
     add_capability(restore_info, "rmcup");
     install_signal_handlers();
+    std::shared_ptr<CommandHandoff> h = t.handoff;
+    s.machine.dos.run_command = [h](const HostCommand& command) {
+        std::unique_lock lock(h->mutex);
+        h->command = command;
+        h->pending = true;
+        h->changed.notify_all();
+        h->changed.wait(lock, [&] { return !h->pending; });
+        return h->status;
+    };
     return true;
 }
 
@@ -308,6 +332,24 @@ void deliver_keys(HostSession& s, TermState& t) {
     }
 }
 
+// Runs a handed-over command on the terminal as it was before the run, then takes the
+// terminal back and draws the whole screen again.
+void run_handed_command(TermState& t) {
+    CommandHandoff& h = *t.handoff;
+    std::unique_lock lock(h.mutex);
+    if (!h.pending) return;
+    def_prog_mode();
+    endwin();
+    tcsetattr(t.in_fd, TCSANOW, &restore_info.saved);
+    h.status = run_host_command(h.command);
+    reset_prog_mode();
+    make_raw(t.in_fd);
+    clearok(curscr, TRUE);
+    render(t);
+    h.pending = false;
+    h.changed.notify_all();
+}
+
 void terminal_run(HostSession& s) {
     TermState& t = term(s);
     bool quit_posted = false;
@@ -319,6 +361,7 @@ void terminal_run(HostSession& s) {
             quit_posted = true;
         }
         if (window_resized) handle_resize(t);
+        run_handed_command(t);
         if (take_snapshot(s.machine, t.shown, t.seen)) {
             t.seen = t.shown.sequence;
             render(t);
@@ -328,6 +371,7 @@ void terminal_run(HostSession& s) {
 
 void terminal_close(HostSession& s) {
     TermState& t = term(s);
+    s.machine.dos.run_command = run_host_command;
     endwin();
     delscreen(t.screen);
     std::fclose(t.out_file);

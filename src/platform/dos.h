@@ -23,6 +23,7 @@ constexpr uint16_t path_not_found = 3;
 constexpr uint16_t too_many_files = 4;
 constexpr uint16_t access_denied = 5;
 constexpr uint16_t invalid_handle = 6;
+constexpr uint16_t not_enough_memory = 8;
 constexpr uint16_t invalid_access = 12;
 constexpr uint16_t invalid_data = 13;
 constexpr uint16_t invalid_drive = 15;
@@ -95,6 +96,28 @@ struct DosHandle {
     bool last_was_cr = false;
 };
 
+// A command for the host to run: the text for its shell (empty: an interactive shell), the
+// environment as UTF-8 "NAME=value" entries, and the host directory to run it in.
+struct HostCommand {
+    std::string command;
+    std::vector<std::string> environment;
+    std::string directory;
+};
+
+// Runs the command through the host's shell (/bin/sh -c), or the user's shell when the
+// command is empty, and waits for it: the exit status, or -1 when it could not start.
+int run_host_command(const HostCommand& command);
+
+// The name of the command interpreter the environment's COMSPEC names when the host gives
+// none: SHELL runs host commands through it.
+constexpr std::string_view dos_command_interpreter = "C:\\COMMAND.COM";
+
+// While SHELL runs a command the byte at `shell_marker_address` holds 2; a host program sees
+// it as the environment variable `shell_marker_variable`, so that an interpreter started
+// inside the command refuses to run.
+constexpr uint32_t shell_marker_address = 0x050F;
+constexpr const char* shell_marker_variable = "BASIC_SHELL";
+
 struct DosState {
     std::array<std::string, 26> drive_roots;   // host directory of each drive, "" = none
     std::array<std::string, 26> current_dirs;  // per drive, without drive and leading '\'
@@ -107,9 +130,9 @@ struct DosState {
     std::vector<FindEntry> found;  // the directory search in progress
     size_t found_next = 0;
     std::array<char32_t, 256> charset{};  // the 8-bit set against Unicode, for names and streams
-    // Runs a command for SHELL (the host must give up the terminal meanwhile); returns the
-    // exit status, or -1 when it could not start.
-    std::function<int(const std::string& command)> run_command;
+    // Runs a command for SHELL.  A host that owns the terminal replaces it with one that gives
+    // the terminal up meanwhile.
+    std::function<int(const HostCommand&)> run_command = run_host_command;
 };
 
 // Start-up: drive C: at `start_dir`, the standard handles, the environment block from
@@ -119,6 +142,11 @@ void dos_start(Machine& machine, const std::string& start_dir,
 // Writes the program prefix (environment segment, command tail) at prefix_segment.
 void dos_build_prefix(Machine& machine, std::string_view command_tail);
 bool dos_set_environment(Machine& machine, const std::vector<std::string>& entries);
+// The environment block's entries as bytes of the machine's set, in order.
+std::vector<std::string> dos_environment(Machine& machine);
+// Rewrites the block with `entries` (bytes); false, leaving it unchanged, when they do not
+// fit in it.
+bool dos_store_environment(Machine& machine, const std::vector<std::string>& entries);
 
 // Handles and files.  Names are bytes of the machine's set with drive and path.
 DosResult dos_create(Machine& machine, std::string_view name, uint8_t attribute);  // 3Ch
@@ -131,6 +159,10 @@ DosResult dos_delete(Machine& machine, std::string_view name);                  
 DosResult dos_seek(Machine& machine, uint16_t handle, int32_t offset, uint8_t method);  // 42h
 DosResult dos_device_info(Machine& machine, uint16_t handle);                      // 44h/00h
 DosResult dos_set_raw(Machine& machine, uint16_t handle, bool raw);                // 44h/01h
+// 44h/02h and 44h/03h: control data from and to a handle's device driver.  The host's files
+// and devices take none: every handle answers invalid function.
+DosResult dos_ioctl_receive(Machine& machine, uint16_t handle, std::span<uint8_t> buffer);
+DosResult dos_ioctl_send(Machine& machine, uint16_t handle, std::span<const uint8_t> data);
 DosResult dos_file_date_time(Machine& machine, uint16_t handle);  // 57h: date << 16 | time
 DosResult dos_rename(Machine& machine, std::string_view from, std::string_view to);  // 56h
 DosResult dos_lock(Machine& machine, uint16_t handle, uint32_t offset, uint32_t length,
@@ -165,7 +197,10 @@ void dos_set_ctrl_break_check(Machine& machine, bool on);                       
 uint8_t dos_switch_char(Machine& machine);                                         // 37h
 void dos_printer_output(Machine& machine, uint8_t byte);                           // 05h
 void dos_string_output(Machine& machine, std::string_view text);                   // 09h ("$" ends)
-// 4Bh: runs the command interpreter with a command tail; returns its status or an error.
+// 4Bh: runs the command interpreter with a command tail ("/C command", or empty) and the
+// environment block; returns its status or an error.
 DosResult dos_execute(Machine& machine, std::string_view program, std::string_view tail);
+// Whether `program` can be run: the command interpreter always, another file when it opens.
+DosResult dos_find_program(Machine& machine, std::string_view program);
 
 } // namespace basic

@@ -216,6 +216,16 @@ DosResult dos_rename(Machine& m, std::string_view from, std::string_view to) {
     return {};
 }
 
+DosResult dos_ioctl_receive(Machine& m, uint16_t h, std::span<uint8_t>) {
+    if (!handle_of(m, h)) return dos_fail(m, dos_error::invalid_handle);
+    return dos_fail(m, dos_error::invalid_function);
+}
+
+DosResult dos_ioctl_send(Machine& m, uint16_t h, std::span<const uint8_t>) {
+    if (!handle_of(m, h)) return dos_fail(m, dos_error::invalid_handle);
+    return dos_fail(m, dos_error::invalid_function);
+}
+
 DosResult dos_device_info(Machine& m, uint16_t h) {
     DosHandle* d = handle_of(m, h);
     if (!d) return dos_fail(m, dos_error::invalid_handle);

@@ -2,8 +2,12 @@
 // block and program prefix in low memory, the clock (DATE$ and TIME$ move a clock offset of
 // this process, never the host's clock), version, Ctrl-Break checking, string output and
 // running a command.
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <ctime>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include "platform/dos_internal.h"
 #include "platform/machine.h"
@@ -56,29 +60,81 @@ void dos_start(Machine& m, const std::string& start_dir, const std::vector<std::
     dos_build_prefix(m, "");
 }
 
+namespace {
+
+constexpr std::string_view program_name = "C:\\BASIC.COM";
+
+// Bytes the block needs for `entries`: each with its 0, the empty end string, then a count of
+// 1 and the program's name with its 0, as from version 3 on.
+size_t environment_bytes(const std::vector<std::string>& entries) {
+    size_t n = 1 + 2 + program_name.size() + 1;
+    for (const std::string& e : entries) n += e.size() + 1;
+    return n;
+}
+
+void write_environment(Machine& m, const std::vector<std::string>& entries) {
+    uint32_t at = linear(environment_segment, 0);
+    auto put = [&](uint8_t b) { (*m.memory)[at++] = b; };
+    for (const std::string& e : entries) {
+        for (char c : e) put(static_cast<uint8_t>(c));
+        put(0);
+    }
+    put(0);
+    put(1);
+    put(0);
+    for (char c : program_name) put(static_cast<uint8_t>(c));
+    put(0);
+}
+
+bool has_entry(const std::vector<std::string>& entries, std::string_view name) {
+    for (const std::string& e : entries)
+        if (e.size() > name.size() && e.compare(0, name.size(), name) == 0 && e[name.size()] == '=')
+            return true;
+    return false;
+}
+
+} // namespace
+
+// The host's entries that have a name and a code for every character and fit in the block;
+// COMSPEC names the command interpreter when the host gives none.
 bool dos_set_environment(Machine& m, const std::vector<std::string>& entries) {
-    uint32_t base = linear(environment_segment, 0);
-    uint32_t at = 0;
+    std::vector<std::string> kept;
     bool all = true;
     for (const std::string& e : entries) {
         std::string bytes;
-        if (!utf8_to_bytes(m.dos, e, bytes) || bytes.find('=') == std::string::npos ||
-            at + bytes.size() + 4 > environment_size) {
+        if (!utf8_to_bytes(m.dos, e, bytes) || bytes.find('=') == std::string::npos) {
             all = false;
             continue;
         }
-        for (char c : bytes) (*m.memory)[base + at++] = static_cast<uint8_t>(c);
-        (*m.memory)[base + at++] = 0;
+        kept.push_back(bytes);
+        if (environment_bytes(kept) > environment_size) {
+            kept.pop_back();
+            all = false;
+        }
     }
-    (*m.memory)[base + at++] = 0;
-    // After the block: a count of 1 and the program's name, as from version 3 on.
-    (*m.memory)[base + at++] = 1;
-    (*m.memory)[base + at++] = 0;
-    for (char c : std::string_view("C:\\BASIC.COM")) {
-        if (at + 1 < environment_size) (*m.memory)[base + at++] = static_cast<uint8_t>(c);
-    }
-    (*m.memory)[base + at] = 0;
+    if (!has_entry(kept, "COMSPEC"))
+        kept.insert(kept.begin(), "COMSPEC=" + std::string(dos_command_interpreter));
+    if (environment_bytes(kept) > environment_size) kept.pop_back();
+    write_environment(m, kept);
     return all;
+}
+
+std::vector<std::string> dos_environment(Machine& m) {
+    std::vector<std::string> entries;
+    uint32_t at = linear(environment_segment, 0), end = at + environment_size;
+    while (at < end && (*m.memory)[at] != 0) {
+        std::string e;
+        while (at < end && (*m.memory)[at] != 0) e.push_back(static_cast<char>((*m.memory)[at++]));
+        ++at;
+        entries.push_back(std::move(e));
+    }
+    return entries;
+}
+
+bool dos_store_environment(Machine& m, const std::vector<std::string>& entries) {
+    if (environment_bytes(entries) > environment_size) return false;
+    write_environment(m, entries);
+    return true;
 }
 
 void dos_build_prefix(Machine& m, std::string_view tail) {
@@ -144,9 +200,84 @@ DosResult dos_execute(Machine& m, std::string_view, std::string_view tail) {
     // The command interpreter's tail is "/C command"; the host runs the command itself.
     size_t start = command.find_first_not_of(' ');
     if (start != std::string::npos && command.compare(start, 2, "/C") == 0) command = command.substr(start + 2);
-    int status = m.dos.run_command(bytes_to_utf8(m.dos, command));
+    start = command.find_first_not_of(' ');
+    command = start == std::string::npos ? std::string() : command.substr(start);
+    HostCommand host;
+    host.command = bytes_to_utf8(m.dos, command);
+    for (const std::string& e : dos_environment(m)) host.environment.push_back(bytes_to_utf8(m.dos, e));
+    // The SHELL marker in low memory reaches a host program as the environment variable an
+    // interpreter started inside the command checks.
+    if (uint8_t marker = (*m.memory)[shell_marker_address])
+        host.environment.push_back(std::string(shell_marker_variable) + "=" + std::to_string(marker));
+    // The command starts in the current directory of the current drive.
+    ResolvedName here = resolve_name(m, ".");
+    host.directory = here.error ? m.dos.drive_roots[m.dos.current_drive] : here.host_dir;
+    int status = m.dos.run_command(host);
     if (status < 0) return dos_fail(m, dos_error::file_not_found);
     return {0, static_cast<uint32_t>(status)};
+}
+
+DosResult dos_find_program(Machine& m, std::string_view program) {
+    std::string upper(program);
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (upper == dos_command_interpreter) return {};
+    DosResult r = dos_open(m, program, 0);
+    if (r) dos_close(m, static_cast<uint16_t>(r.value));
+    return r;
+}
+
+int run_host_command(const HostCommand& host) {
+    const std::string& command = host.command;
+    std::vector<char*> envp;
+    std::string user_shell = "/bin/sh";
+    for (const std::string& e : host.environment) {
+        envp.push_back(const_cast<char*>(e.c_str()));
+        if (e.compare(0, 6, "SHELL=") == 0 && e.size() > 6) user_shell = e.substr(6);
+    }
+    envp.push_back(nullptr);
+    std::string sh = "/bin/sh", dash_c = "-c";
+    std::vector<char*> argv;
+    if (command.empty()) {
+        argv = {user_shell.data(), nullptr};
+    } else {
+        argv = {sh.data(), dash_c.data(), const_cast<char*>(command.c_str()), nullptr};
+    }
+    // As the C library's system(): the keyboard's interrupt and quit signals go to the command
+    // alone while it runs, the command getting their default actions.
+    struct sigaction ignore {}, old_int {}, old_quit {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGINT, &ignore, &old_int);
+    sigaction(SIGQUIT, &ignore, &old_quit);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGQUIT);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!host.directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, host.directory.c_str());
+    pid_t pid = 0;
+    int started = posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), envp.data());
+    if (started != 0 && command.empty() && user_shell != sh) {
+        argv[0] = sh.data();
+        started = posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), envp.data());
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    int status = 0;
+    bool waited = started == 0;
+    while (waited && waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) waited = false;
+    sigaction(SIGINT, &old_int, nullptr);
+    sigaction(SIGQUIT, &old_quit, nullptr);
+    if (!waited) return -1;
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
 }
 
 } // namespace basic

@@ -5,6 +5,7 @@
 #include "exec/text_reader.h"
 #include "expr/output.h"
 #include "files/ext_disk.h"
+#include "files/ext_os.h"
 #include "graphics/graphics.h"
 #include "runtime/ext_parts.h"
 #include "runtime/extension.h"
@@ -91,6 +92,8 @@ constexpr StatementOperand statement_operands[] = {
     {0x8D, fn_date},   // DATE$
     {0x8E, fn_time},   // TIME$
     {0x94, fn_timer},  // TIMER
+    {0x9B, fn_environ},  // ENVIRON$
+    {0x96, fn_ioctl},    // IOCTL$
 };
 
 HookResult statement_operand(Interp& in, HookCall& call) {

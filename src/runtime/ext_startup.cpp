@@ -13,6 +13,7 @@
 #include "files/printer.h"
 #include "files/program_files.h"
 #include "numbers/numbers.h"
+#include "platform/dos.h"
 #include "runtime/cyrillic.h"
 #include "runtime/extension.h"
 #include "runtime/memory.h"
@@ -113,18 +114,6 @@ uint32_t control_blocks_end(const Interp& in) {
     return p;
 }
 
-void lay_out_memory(Interp& in) {
-    uint32_t blocks_end = control_blocks_end(in);
-    uint32_t top = in.settings.memory_given ? in.settings.memory_top : default_memory_top;
-    if (blocks_end + 1 >= top) raise_error(in, err::out_of_memory);
-    build_file_table(in, static_cast<Addr>(file_table_start(in)));
-    uint32_t free_bytes = (top - (blocks_end + 1)) & ~0xFu;
-    uint32_t stack = free_bytes / 8 > 512 ? 512 : free_bytes / 8;
-    if (free_bytes < stack + 256) raise_error(in, err::out_of_memory);
-    layout_data_area(in, static_cast<Addr>(blocks_end), static_cast<Addr>(top),
-                     static_cast<uint16_t>(stack));
-}
-
 void print_banner(Interp& in) {
     print_text(in, cyr<"БЕЙСИК версия ">());
     output_bytes(in, version_text);
@@ -183,6 +172,18 @@ int leave_interpreter(Interp& in, int status) {
 }
 
 } // namespace
+
+void lay_out_memory(Interp& in) {
+    uint32_t blocks_end = control_blocks_end(in);
+    uint32_t top = in.settings.memory_given ? in.settings.memory_top : default_memory_top;
+    if (blocks_end + 1 >= top) raise_error(in, err::out_of_memory);
+    build_file_table(in, static_cast<Addr>(file_table_start(in)));
+    uint32_t free_bytes = (top - (blocks_end + 1)) & ~0xFu;
+    uint32_t stack = free_bytes / 8 > 512 ? 512 : free_bytes / 8;
+    if (free_bytes < stack + 256) raise_error(in, err::out_of_memory);
+    layout_data_area(in, static_cast<Addr>(blocks_end), static_cast<Addr>(top),
+                     static_cast<uint16_t>(stack));
+}
 
 int start_interpreter(Interp& in, const std::vector<std::string>& args) {
     const char* marker = std::getenv(shell_marker_variable);

@@ -7,6 +7,7 @@
 #include "exec/exec.h"
 #include "exec/text_reader.h"
 #include "files/ext_disk.h"
+#include "files/ext_os.h"
 #include "graphics/graphics.h"
 #include "runtime/ext_parts.h"
 #include "runtime/extension.h"
@@ -39,13 +40,13 @@ TextPos stmt_system(Interp& in, TextPos pos) {
 }
 
 constexpr StatementFn ext_statements[] = {
-    /* 0x81 FILES   */ stmt_not_built,
+    /* 0x81 FILES   */ stmt_files,
     /* 0x82 FIELD   */ stmt_field,
     /* 0x83 SYSTEM  */ stmt_system,
-    /* 0x84 NAME    */ stmt_not_built,
+    /* 0x84 NAME    */ stmt_name,
     /* 0x85 LSET    */ stmt_lset,
     /* 0x86 RSET    */ stmt_rset,
-    /* 0x87 KILL    */ stmt_not_built,
+    /* 0x87 KILL    */ stmt_kill,
     /* 0x88 PUT     */ stmt_put_either,
     /* 0x89 GET     */ stmt_get_either,
     /* 0x8A RESET   */ stmt_reset,
@@ -60,12 +61,12 @@ constexpr StatementFn ext_statements[] = {
     /* 0x93 PLAY    */ stmt_play_music,
     /* 0x94 TIMER   */ stmt_timer,
     /* 0x95 ERDEV   */ stmt_erdev,
-    /* 0x96 IOCTL   */ stmt_not_built,
-    /* 0x97 CHDIR   */ stmt_not_built,
-    /* 0x98 MKDIR   */ stmt_not_built,
-    /* 0x99 RMDIR   */ stmt_not_built,
-    /* 0x9A SHELL   */ stmt_not_built,
-    /* 0x9B ENVIRON */ stmt_not_built,
+    /* 0x96 IOCTL   */ stmt_ioctl,
+    /* 0x97 CHDIR   */ stmt_chdir,
+    /* 0x98 MKDIR   */ stmt_mkdir,
+    /* 0x99 RMDIR   */ stmt_rmdir,
+    /* 0x9A SHELL   */ stmt_shell,
+    /* 0x9B ENVIRON */ stmt_environ,
     /* 0x9C VIEW    */ stmt_view,
     /* 0x9D WINDOW  */ stmt_window,
     /* 0x9E PMAP    */ stmt_not_built,

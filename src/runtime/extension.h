@@ -34,13 +34,14 @@ TextPos fn_timer(Interp& in, TextPos pos);
 TextPos stmt_date(Interp& in, TextPos pos);
 TextPos stmt_time(Interp& in, TextPos pos);
 
+// Lays out the fixed blocks of the start-up settings (the note queue, the serial buffers, the
+// file table, the redirection blocks) and the empty data area above them: error 7 when the
+// memory top leaves no room.
+void lay_out_memory(Interp& in);
+
 // Start-up from the options after the host's own (`args`: an optional program path and the
 // /S: /C: /F: /M: /D options, also written -S: ...), then the direct-mode loop or the named
 // program.  Returns the process's exit status.
 int start_interpreter(Interp& in, const std::vector<std::string>& args);
-
-// Environment variable that marks a command started by SHELL, so that an interpreter started
-// inside it refuses to run.
-constexpr const char* shell_marker_variable = "BASIC_SHELL";
 
 } // namespace basic

@@ -1,7 +1,8 @@
 #!/bin/bash
 # Drives the interpreter in a real terminal (a tmux pane) as a user would: types a program,
-# lists it, edits a line with the arrow keys, runs it, stops a loop with Ctrl-C, and leaves
-# with SYSTEM; the terminal settings must be as they were before.
+# lists it, edits a line with the arrow keys, runs it, stops a loop with Ctrl-C, runs a command
+# with SHELL (which gets the terminal as it was before the run) and leaves with SYSTEM; the
+# terminal settings must be as they were before.
 set -u
 basic=$1
 command -v tmux >/dev/null || { echo "tmux is missing"; exit 1; }
@@ -35,6 +36,12 @@ tm send-keys -t t 'RUN' Enter
 wait_for 'ПРИВЕТ 0'
 tm send-keys -t t C-c
 wait_for 'ОСТАНОВ В СТРОКЕ 20'
+tm send-keys -t t 'SHELL "stty -a > during"' Enter 'PRINT 6*7' Enter
+wait_for ' 42'
+if ! diff "$scratch/before" "$scratch/during"; then
+    echo "FAIL: the command SHELL ran did not get the terminal as it was"
+    exit 1
+fi
 tm send-keys -t t 'SYSTEM' Enter
 wait_for ENDED
 if ! diff "$scratch/before" "$scratch/after"; then

@@ -217,7 +217,15 @@ TEST_F(DosFixture, EnvironmentBlockAndPrefix) {
     uint32_t env = linear(environment_segment, 0);
     std::string block;
     for (uint32_t a = env; mem_read(m, a) || mem_read(m, a + 1); ++a) block += static_cast<char>(mem_read(m, a));
-    EXPECT_EQ(block, std::string("PATH=C:\\\0LANG=ru", 16));
+    // COMSPEC names the command interpreter when the host has none.
+    EXPECT_EQ(block, std::string("COMSPEC=C:\\COMMAND.COM\0PATH=C:\\\0LANG=ru", 39));
+    EXPECT_EQ(dos_environment(m),
+              (std::vector<std::string>{"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\", "LANG=ru"}));
+    dos_set_environment(m, {"A=1", "COMSPEC=/bin/x"});
+    EXPECT_EQ(dos_environment(m), (std::vector<std::string>{"A=1", "COMSPEC=/bin/x"}));
+    // Entries that would not fit leave the block as it was.
+    EXPECT_FALSE(dos_store_environment(m, {std::string(environment_size, 'X') + "=1"}));
+    EXPECT_EQ(dos_environment(m), (std::vector<std::string>{"A=1", "COMSPEC=/bin/x"}));
     dos_build_prefix(m, " /F:5");
     uint32_t psp = linear(prefix_segment, 0);
     EXPECT_EQ(mem_read_word(m, psp + 0x2C), environment_segment);

@@ -1,0 +1,65 @@
+// A whole session whose drive C: is a fresh directory, its memory laid out as start-up lays it
+// out (the file table among the fixed blocks below the program).
+#pragma once
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core_session.h"
+#include "files/files.h"
+#include "platform/dos.h"
+#include "runtime/extension.h"
+
+namespace basic {
+
+struct FileSession {
+    std::filesystem::path dir;
+    Session s{install_extension};
+
+    // `files` are made in the directory first, each holding "x"; `environment` is the
+    // operating system's environment block.
+    explicit FileSession(std::initializer_list<const char*> files = {},
+                         const std::vector<std::string>& environment = {}) {
+        char name[] = "/tmp/basic-files-XXXXXX";
+        dir = mkdtemp(name);
+        for (const char* f : files) std::ofstream(dir / f) << "x";
+        dos_start(s.machine, dir.string(), environment);
+        lay_out_memory(s.in);
+    }
+    ~FileSession() { std::filesystem::remove_all(dir); }
+    FileSession(const FileSession&) = delete;
+    FileSession& operator=(const FileSession&) = delete;
+
+    bool exists(const std::string& name) const { return std::filesystem::exists(dir / name); }
+    std::string file(const std::string& name) const {
+        std::ifstream f(dir / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(f), {});
+    }
+    std::vector<uint8_t> program_bytes() const {
+        std::vector<uint8_t> bytes;
+        for (Addr a = s.in.program_start; a != s.in.variables_start; ++a)
+            bytes.push_back(s.in.mem[a]);
+        return bytes;
+    }
+
+    // Runs `program` after NEW; returns what it printed after the echoed RUN line, without
+    // the prompt that follows.
+    std::string run(const std::string& program) {
+        s.type("NEW\n" + program);
+        size_t from = s.output.size();
+        s.type("RUN\n");
+        const std::string head = "БЕЙСИК:\nRUN\n", prompt = "БЕЙСИК:\n";
+        if (s.output.compare(from, head.size(), head) != 0) return "(no RUN echo) " + s.output.substr(from);
+        std::string out = s.output.substr(from + head.size());
+        if (out.size() >= prompt.size() &&
+            out.compare(out.size() - prompt.size(), prompt.size(), prompt) == 0)
+            out.resize(out.size() - prompt.size());
+        return out;
+    }
+};
+
+} // namespace basic
