@@ -3,6 +3,7 @@
 #include "exec/text_reader.h"
 #include "expr/eval.h"
 #include "expr/strings.h"
+#include "platform/dos.h"
 #include "runtime/extension.h"
 
 namespace basic {
@@ -42,7 +43,14 @@ TextPos fn_erdev(Interp& in, TextPos pos) {
 
 // At an error's stack cut-back: whether the failing statement had a failed call.
 void keep_os_error_for_error(Interp& in) {
-    in.os_error.error_statement = in.os_error.this_statement;
+    bool failed = in.machine.dos.call_failed;
+    in.os_error.error_statement = failed;
+    if (!failed) return;
+    const ExtendedError& e = in.machine.dos.last_error;
+    in.os_error.code = e.code;
+    in.os_error.error_class = e.error_class;
+    in.os_error.action = e.action;
+    in.os_error.locus = e.locus;
 }
 
 } // namespace basic

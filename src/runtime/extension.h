@@ -19,11 +19,12 @@ void install_double_functions(Interp& in);
 // a failed operating-system call they read.
 TextPos fn_exterr(Interp& in, TextPos pos);
 TextPos fn_erdev(Interp& in, TextPos pos);
-// A new statement starts without a failed call of its own.  The flag is written only when it
-// is set: a store at every statement start slows the run loop down measurably (bench/).
+// A new statement starts without a failed call of its own (the operating system's flag of a
+// failed call is cleared).  The flag is written only when it is set: a store at every
+// statement start slows the run loop down measurably (bench/).
 inline void clear_statement_os_error(Interp& in) {
-    if (in.os_error.this_statement) [[unlikely]]
-        in.os_error.this_statement = false;
+    if (in.machine.dos.call_failed) [[unlikely]]
+        in.machine.dos.call_failed = false;
 }
 void keep_os_error_for_error(Interp& in);
 

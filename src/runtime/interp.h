@@ -51,7 +51,6 @@ struct TextLoad {
 struct OsErrorRecord {
     uint16_t code = 0;
     uint8_t error_class = 0, action = 0, locus = 0;
-    bool this_statement = false;   // taken during the statement now running
     bool error_statement = false;  // taken during the statement that raised the last error
     uint16_t device_word = 0;      // ERDEV
     std::string device_text;       // ERDEV$ (8-bit bytes)

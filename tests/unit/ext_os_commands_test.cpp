@@ -191,5 +191,22 @@ TEST(Ioctl, NeedsAnOpenFileAndTheDevicesTakeNoControlData) {
             << c.statement;
 }
 
+// EXTERR tells what the operating system said about the failed call of the erring statement;
+// an error no call came with gives 0 in every field.
+TEST(Exterr, TheFailedCallOfTheErringStatementOnly) {
+    OsSession os;
+    EXPECT_EQ(os.run("10 ON ERROR GOTO 100\n"
+                     "20 OPEN \"I\",1,\"NONE.TXT\"\n"
+                     "30 KILL \"NONE.TXT\"\n"
+                     "40 CHDIR \"NOWHERE\"\n"
+                     "50 ERROR 53\n"
+                     "60 END\n"
+                     "100 PRINT ERR; EXTERR(0); EXTERR(1); EXTERR(2); EXTERR(3): RESUME NEXT\n"),
+              " 53  2  8  3  2 \n"
+              " 53  18  8  3  2 \n"
+              " 76  3  8  3  2 \n"
+              " 53  0  0  0  0 \n");
+}
+
 } // namespace
 } // namespace basic
