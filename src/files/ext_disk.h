@@ -40,6 +40,8 @@ TextPos stmt_lset(Interp& in, TextPos pos);
 TextPos stmt_rset(Interp& in, TextPos pos);
 TextPos stmt_get(Interp& in, TextPos pos);
 TextPos stmt_put(Interp& in, TextPos pos);
+TextPos stmt_lock(Interp& in, TextPos pos);
+TextPos stmt_unlock(Interp& in, TextPos pos);
 TextPos stmt_reset(Interp& in, TextPos pos);
 TextPos stmt_open_ext(Interp& in, TextPos pos);
 TextPos stmt_close_ext(Interp& in, TextPos pos);

@@ -179,6 +179,49 @@ TextPos stmt_get(Interp& in, TextPos pos) {
     return pos;
 }
 
+namespace {
+
+// LOCK and UNLOCK: records start TO end of a random file (start 1 and end start when left
+// out), or the whole file; the operating system's refusal is error 70.
+TextPos lock_range(Interp& in, TextPos pos, bool unlock) {
+    Addr f = select_file(in, read_file_number(in, pos));
+    bool random = fcb_mode(in, f) == file_mode::random;
+    uint32_t offset = 0, length = 0xFFFFFFFFu;
+    if (current_char(in, pos) == ',') {
+        next_char(in, pos);
+        uint32_t start = 1, end = 0;
+        bool given = false;
+        if (current_char(in, pos) != tok::to) {
+            start = record_number(in, pos);
+            given = true;
+        }
+        end = start;
+        if (current_char(in, pos) == tok::to) {
+            next_char(in, pos);
+            end = record_number(in, pos);
+            given = true;
+        }
+        if (!given) raise_error(in, err::missing_operand);
+        if (end < start) raise_error(in, err::bad_record_number);
+        if (random) {
+            uint64_t size = record_length(in, f);
+            uint64_t from = (start - 1) * size, bytes = (uint64_t{end} - start + 1) * size;
+            offset = static_cast<uint32_t>(std::min<uint64_t>(from, 0xFFFFFFFFu));
+            length = static_cast<uint32_t>(std::min<uint64_t>(bytes, 0xFFFFFFFFu - offset));
+        }
+    }
+    if (!is_statement_end(current_char(in, pos))) raise_error(in, err::syntax);
+    if (fcb_device(in, f) != device_code::disk) raise_error(in, err::bad_file_mode);
+    uint16_t h = in.mem.word(field(f, fcb::handle));
+    if (!dos_lock(in.machine, h, offset, length, unlock)) raise_error(in, err::permission_denied);
+    return pos;
+}
+
+} // namespace
+
+TextPos stmt_lock(Interp& in, TextPos pos) { return lock_range(in, pos, false); }
+TextPos stmt_unlock(Interp& in, TextPos pos) { return lock_range(in, pos, true); }
+
 TextPos fn_cvi(Interp& in, TextPos pos) { return read_bytes(in, pos, ValType::Integer); }
 TextPos fn_cvs(Interp& in, TextPos pos) { return read_bytes(in, pos, ValType::Single); }
 TextPos fn_cvd(Interp& in, TextPos pos) { return read_bytes(in, pos, ValType::Double); }

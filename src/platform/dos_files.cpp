@@ -259,8 +259,11 @@ DosResult dos_file_date_time(Machine& m, uint16_t h) {
 DosResult dos_lock(Machine& m, uint16_t h, uint32_t offset, uint32_t length, bool unlock) {
     DosHandle* d = handle_of(m, h);
     if (!d) return dos_fail(m, dos_error::invalid_handle);
+    // A file open for reading only takes a shared lock: the host refuses an exclusive one.
+    int flags = fcntl(d->fd, F_GETFL);
+    bool read_only = flags >= 0 && (flags & O_ACCMODE) == O_RDONLY;
     struct flock fl {};
-    fl.l_type = unlock ? F_UNLCK : F_WRLCK;
+    fl.l_type = unlock ? F_UNLCK : read_only ? F_RDLCK : F_WRLCK;
     fl.l_whence = SEEK_SET;
     fl.l_start = offset;
     fl.l_len = length;

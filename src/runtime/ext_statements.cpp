@@ -78,8 +78,8 @@ constexpr StatementFn ext_statements[] = {
     /* 0xA4         */ stmt_reserved,
     /* 0xA5 PCOPY   */ stmt_pcopy,
     /* 0xA6         */ stmt_reserved,
-    /* 0xA7 LOCK    */ stmt_not_built,
-    /* 0xA8 UNLOCK  */ stmt_not_built,
+    /* 0xA7 LOCK    */ stmt_lock,
+    /* 0xA8 UNLOCK  */ stmt_unlock,
 };
 static_assert(std::size(ext_statements) == 0xA8 - 0x81 + 1);
 

@@ -76,23 +76,15 @@ TEST(Kill, DeletesEveryMatchInOrderUntilAnOpenOne) {
 
 TEST(Name, RenamesAndRefusesWithoutChangingAnything) {
     OsSession os{"OLD.TXT", "TAKEN.TXT"};
-    struct Case {
-        const char* statement;
-        const char* message;
-    } cases[] = {
+    os.expect_errors({
         {"NAME \"OLD.TXT\" AS \"TAKEN.TXT\"", "ФАЙЛ УЖЕ СУЩЕСТВУЕТ"},
         {"NAME \"NONE.TXT\" AS \"X.TXT\"", "ФАЙЛ НЕ НАЙДЕН"},
         {"NAME \"O*.TXT\" AS \"X.TXT\"", "НЕПРАВИЛЬНОЕ ИМЯ ФАЙЛА"},
         {"NAME \"OLD.TXT\" AS \"A:X.TXT\"", "СПЕЦИФИКАЦИЯ ФАЙЛА ЗАДАЕТ НОВОЕ УСТРОЙСТВО"},
         {"OPEN \"I\",1,\"OLD.TXT\": NAME \"OLD.TXT\" AS \"X.TXT\"", "ФАЙЛ УЖЕ ОТКРЫТ"},
         {"NAME \"OLD.TXT\" TO \"X.TXT\"", "СИНТАКСИЧЕСКАЯ ОШИБКА"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(os.run(std::string("10 ") + c.statement + "\n"),
-                  std::string(c.message) + " В СТРОКЕ 10\n")
-            << c.statement;
-        EXPECT_TRUE(os.exists("OLD.TXT") && os.exists("TAKEN.TXT") && !os.exists("X.TXT"));
-    }
+    });
+    EXPECT_TRUE(os.exists("OLD.TXT") && os.exists("TAKEN.TXT") && !os.exists("X.TXT"));
     EXPECT_EQ(os.run("10 NAME \"old.txt\" AS \"NEW.TXT\"\n"), "");
     EXPECT_TRUE(os.exists("NEW.TXT") && !os.exists("OLD.TXT"));
 }
@@ -104,20 +96,13 @@ TEST(Directories, MadeEnteredAndRemovedWithTheirErrors) {
               "");
     EXPECT_TRUE(fs::is_directory(os.dir / "D1") && !fs::exists(os.dir / "D1" / "D2"));
     EXPECT_TRUE(fs::exists(os.dir / "D1" / "F"));
-    struct Case {
-        const char* statement;
-        const char* message;
-    } cases[] = {
+    os.expect_errors({
         {"CHDIR \"NOWHERE\"", "ПОДОГЛАВЛЕНИЕ НЕ НАЙДЕНО"},
         {"RMDIR \"NOWHERE\"", "ПОДОГЛАВЛЕНИЕ НЕ НАЙДЕНО"},
         {"RMDIR \"D1\"", "МАРШРУТ ИЛИ ИМЯ ФАЙЛА ОШИБОЧНО"},
         {"MKDIR \"D1\"", "МАРШРУТ ИЛИ ИМЯ ФАЙЛА ОШИБОЧНО"},
         {"CHDIR \"D1\": RMDIR \"\\D1\"", "МАРШРУТ ИЛИ ИМЯ ФАЙЛА ОШИБОЧНО"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(os.run(std::string("10 ") + c.statement + "\n"),
-                  std::string(c.message) + " В СТРОКЕ 10\n")
-            << c.statement;
+    });
 }
 
 TEST(Environ, EntriesSetReplacedRemovedAndReadByNameOrNumber) {
@@ -130,21 +115,14 @@ TEST(Environ, EntriesSetReplacedRemovedAndReadByNameOrNumber) {
               "one two|2||\n"
               "COMSPEC=C:\\COMMAND.COM|HOME=/tmp|LANG=C|ABC=one two|XY=2|\n"
               "COMSPEC=C:\\COMMAND.COM|LANG=C|XY=2|HOME=/x||\n");
-    struct Case {
-        const char* statement;
-        const char* message;
-    } cases[] = {
+    os.expect_errors({
         {"ENVIRON \"=X\"", "НЕДОПУСТИМОЕ ЗНАЧЕНИЕ ПАРАМЕТРА"},
         {"ENVIRON \"NOVALUE\"", "НЕДОПУСТИМОЕ ЗНАЧЕНИЕ ПАРАМЕТРА"},
         {"PRINT ENVIRON$(0)", "НЕДОПУСТИМОЕ ЗНАЧЕНИЕ ПАРАМЕТРА"},
         {"PRINT ENVIRON$(\"A B\")", "НЕДОПУСТИМОЕ ЗНАЧЕНИЕ ПАРАМЕТРА"},
         {"PRINT ENVIRON$(\"\")", "НЕДОПУСТИМОЕ ЗНАЧЕНИЕ ПАРАМЕТРА"},
         {"ENVIRON 1", "НЕСООТВЕТСТВИЕ ТИПОВ"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(os.run(std::string("10 ") + c.statement + "\n"),
-                  std::string(c.message) + " В СТРОКЕ 10\n")
-            << c.statement;
+    });
     // A block full of 250-character values: the entry that does not fit is error 7 and
     // leaves the block as it was.
     EXPECT_EQ(os.run("10 ON ERROR GOTO 40: A$=STRING$(250,\"V\")\n"
@@ -176,19 +154,12 @@ TEST(Shell, RunsTheCommandInTheCurrentDirectoryWithTheEnvironment) {
 
 TEST(Ioctl, NeedsAnOpenFileAndTheDevicesTakeNoControlData) {
     OsSession os;
-    struct Case {
-        const char* statement;
-        const char* message;
-    } cases[] = {
+    os.expect_errors({
         {"IOCTL #1, \"X\"", "НЕПРАВИЛЬНЫЙ НОМЕР ФАЙЛА"},
         {"PRINT IOCTL$(#2)", "НЕПРАВИЛЬНЫЙ НОМЕР ФАЙЛА"},
         {"OPEN \"O\",1,\"F.TXT\": IOCTL #1, \"X\"", "НЕДОПУСТИМОЕ ЗНАЧЕНИЕ ПАРАМЕТРА"},
         {"OPEN \"SCRN:\" FOR OUTPUT AS 1: PRINT IOCTL$(1)", "НЕДОПУСТИМОЕ ЗНАЧЕНИЕ ПАРАМЕТРА"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(os.run(std::string("10 ") + c.statement + "\n"),
-                  std::string(c.message) + " В СТРОКЕ 10\n")
-            << c.statement;
+    });
 }
 
 // EXTERR tells what the operating system said about the failed call of the erring statement;

@@ -1,6 +1,8 @@
 // A whole session whose drive C: is a fresh directory, its memory laid out as start-up lays it
 // out (the file table among the fixed blocks below the program).
 #pragma once
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -59,6 +61,18 @@ struct FileSession {
             out.compare(out.size() - prompt.size(), prompt.size(), prompt) == 0)
             out.resize(out.size() - prompt.size());
         return out;
+    }
+
+    // A statement run as line 10 of a program, and the message of the error it must end in.
+    struct ErrorCase {
+        const char* statement;
+        const char* message;
+    };
+    void expect_errors(std::initializer_list<ErrorCase> cases) {
+        for (const ErrorCase& c : cases)
+            EXPECT_EQ(run(std::string("10 ") + c.statement + "\n"),
+                      std::string(c.message) + " В СТРОКЕ 10\n")
+                << c.statement;
     }
 };
 
