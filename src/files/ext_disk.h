@@ -65,9 +65,35 @@ void install_program_file_hooks(Interp& in);
 // returns the position to run from (with `run_after`), or the prompt follows.
 TextPos load_program(Interp& in, std::string_view bytes, bool run_after);
 
+// Bytes that must stay free between a loaded program and the string space.
+constexpr uint16_t program_load_headroom = 86;
+// True when a program file's bytes hold the tokenized or the scrambled form.
+bool is_tokenized_program(std::string_view bytes);
+// The program text of a tokenized or scrambled file into the program text area, its links
+// rebuilt, then the run-state reset.  Error 7, the program cleared, when it does not fit
+// below the string bottom with the headroom.
+void load_tokenized_program(Interp& in, std::string_view bytes);
+
+// CHAIN [MERGE] name$ [, [line] [, ALL] [, DELETE range]] and COMMON var [, var ...]
+// (0xFE 0x8C and 0xFE 0x8B).
+TextPos stmt_chain(Interp& in, TextPos pos);
+TextPos stmt_common(Interp& in, TextPos pos);
+// Hook point 0xDB, the end of a program file read as text: completes a CHAIN that loaded or
+// merged it (diverts to where the chained program starts).
+HookResult chain_load_ended(Interp& in, HookCall& call);
+
 // Fixed places of the extension's file state.
 namespace layout {
 constexpr uint16_t write_statement = files_base + 3;  // byte: WRITE is running
+
+// CHAIN, from the statement to the start of the chained program.
+constexpr uint16_t chain_in_progress = files_base + 0xC0;      // byte: a text load ends a CHAIN
+constexpr uint16_t chain_start_line = files_base + 0xC2;       // word: 0 = the first line
+constexpr uint16_t chain_option_base = files_base + 0xC4;      // byte: OPTION BASE to keep
+constexpr uint16_t chain_option_base_set = files_base + 0xC5;  // byte: its given-flag
+constexpr uint16_t chain_kept_at = files_base + 0xC6;          // word: where kept records wait
+constexpr uint16_t chain_simple_bytes = files_base + 0xC8;     // word: their simple records
+constexpr uint16_t chain_array_bytes = files_base + 0xCA;      // word: their arrays
 }
 
 } // namespace basic

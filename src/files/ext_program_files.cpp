@@ -22,7 +22,6 @@ namespace {
 constexpr uint8_t tokenized_mark = 0xFF;
 constexpr uint8_t scrambled_mark = 0xFE;
 constexpr uint8_t image_mark = 0xFD;
-constexpr uint16_t load_headroom = 86;  // bytes that must stay free below string space
 
 // The scramble keys, indexed by the counters 11..1 and 13..1.
 constexpr uint8_t key11[11] = {0x1E, 0x8B, 0x47, 0xD2, 0x35, 0xA9, 0x6C, 0xF0, 0x13, 0x5E, 0xC7};
@@ -78,11 +77,17 @@ std::vector<uint8_t> program_listing(Interp& in) {
 
 void set_keep_files(Interp& in, bool keep) { in.mem[layout::keep_files] = keep ? 1 : 0; }
 
-// A tokenized or scrambled program into the program text area, its links rebuilt.
-void load_tokenized(Interp& in, std::string_view bytes) {
+} // namespace
+
+bool is_tokenized_program(std::string_view bytes) {
+    auto first = bytes.empty() ? 0 : static_cast<uint8_t>(bytes[0]);
+    return first == tokenized_mark || first == scrambled_mark;
+}
+
+void load_tokenized_program(Interp& in, std::string_view bytes) {
     std::span<const uint8_t> body(reinterpret_cast<const uint8_t*>(bytes.data()) + 1,
                                   bytes.size() - 1);
-    if (in.program_start + body.size() + load_headroom > in.string_bottom) {
+    if (in.program_start + body.size() + program_load_headroom > in.string_bottom) {
         clear_program(in);
         raise_error(in, err::out_of_memory);
     }
@@ -96,18 +101,15 @@ void load_tokenized(Interp& in, std::string_view bytes) {
     reset_run_state(in, 0);
 }
 
-} // namespace
-
 // LOAD and RUN: the program replaced; then it runs, or the prompt follows.
 TextPos load_program(Interp& in, std::string_view bytes, bool run_after) {
     set_keep_files(in, run_after);
     clear_program(in);
-    auto first = bytes.empty() ? 0 : static_cast<uint8_t>(bytes[0]);
-    if (first != tokenized_mark && first != scrambled_mark) {
+    if (!is_tokenized_program(bytes)) {
         begin_text_load(in, bytes, run_after);
         throw ToReadEntry{};
     }
-    load_tokenized(in, bytes);
+    load_tokenized_program(in, bytes);
     set_keep_files(in, false);
     if (!run_after) throw ToPrompt{};
     return static_cast<TextPos>(in.program_start - 1);
@@ -120,8 +122,7 @@ HookResult load_file(Interp& in, HookCall& call) {
     if (r.name.device != device_code::disk) return HookResult::Continue;
     std::string bytes = read_disk_file(in, r.name);
     if (r.op == ProgramOp::merge) {
-        auto first = bytes.empty() ? 0 : static_cast<uint8_t>(bytes[0]);
-        if (first == tokenized_mark || first == scrambled_mark) raise_error(in, err::bad_file_mode);
+        if (is_tokenized_program(bytes)) raise_error(in, err::bad_file_mode);
         begin_text_load(in, bytes, false);
         throw ToReadEntry{};
     }
@@ -184,6 +185,7 @@ constexpr HookRegistration program_hooks[] = {
     {Hook::save_file, save_file},
     {Hook::bsave_other, bsave_file},
     {Hook::bload_other, bload_file},
+    {Hook::merge_end, chain_load_ended},
 };
 
 } // namespace

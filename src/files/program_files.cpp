@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "exec/exec.h"
 #include "text/charset.h"
 
 namespace basic {
@@ -62,6 +63,10 @@ bool next_loaded_line(Interp& in, std::string& line) {
     if (load.next >= load.lines.size()) {
         load.active = false;
         load.lines.clear();
+        // A CHAIN that read this file goes on in the chained program (hook point 0xDB).
+        HookCall call{};
+        if (raise_hook(in, in.hooks, Hook::merge_end, call) == HookResult::Divert)
+            run_from(in, call.pos);
         return false;
     }
     line = load.lines[load.next++];

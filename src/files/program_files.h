@@ -13,6 +13,8 @@ namespace basic {
 void begin_text_load(Interp& in, std::string_view bytes, bool run_after);
 
 // The next line of the program being loaded into `line`; false (and the load over) at its end.
+// At the end, hook point 0xDB may divert (`pos`): a CHAIN is complete and the chained program
+// runs from there, without a return.
 bool next_loaded_line(Interp& in, std::string& line);
 
 } // namespace basic

@@ -2,53 +2,18 @@
 // written, and program files read back into the same program.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "core_session.h"
+#include "file_session.h"
 #include "files/ext_disk.h"
-#include "files/files.h"
-#include "platform/dos.h"
-#include "runtime/extension.h"
 
 namespace basic {
 namespace {
 
-namespace fs = std::filesystem;
-
-// A session whose drive C: is a fresh directory, with the file table laid out below the
-// program as start-up lays it out.
-struct FileSession {
-    fs::path dir;
-    Session s{install_extension};
-
-    FileSession() {
-        char name[] = "/tmp/basic-files-XXXXXX";
-        dir = mkdtemp(name);
-        dos_start(s.machine, dir.string(), {});
-        build_file_table(s.in, layout::state_size);
-    }
-    ~FileSession() { fs::remove_all(dir); }
-
-    std::string file(const std::string& name) const {
-        std::ifstream f(dir / name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(f), {});
-    }
-    std::vector<uint8_t> program_bytes() const {
-        std::vector<uint8_t> bytes;
-        for (Addr a = s.in.program_start; a != s.in.variables_start; ++a)
-            bytes.push_back(s.in.mem[a]);
-        return bytes;
-    }
-};
-
 TEST(FileTable, BlocksFollowThePointerTableWithTheirSizes) {
     FileSession f;
-    Addr table = layout::state_size;
+    Addr table = f.s.in.mem.word(layout::file_table);
     Addr block0 = static_cast<Addr>(table + 2 * (f.s.in.settings.file_count + 1));
     EXPECT_EQ(fcb_address(f.s.in, 0), block0);
     EXPECT_EQ(fcb_address(f.s.in, 1), block0 + 179);

@@ -1,0 +1,7 @@
+10 REM An overlay manager: each overlay is merged in at line 1000 over the one before
+20 DEFSTR S: OPTION BASE 1: DIM R(2)
+30 OPEN "O",#1,"LOG.TXT": PRINT #1,"MAIN"
+40 S="FIRST": CHAIN MERGE "OVL1",1000,ALL
+100 CLOSE: OPEN "I",#1,"LOG.TXT"
+110 WHILE NOT EOF(1): LINE INPUT #1,L$: PRINT "LOG: ";L$: WEND: CLOSE
+120 LIST 1000-: RETURN
