@@ -61,6 +61,19 @@ TextPos stmt_key_ext(Interp& in, TextPos pos);
 // The screen's width operation (WIDTH w, and WIDTH "SCRN:",w): 40 or 80, else error 5.
 void screen_set_width(Interp& in, uint8_t w);
 
+// The light pen, the joysticks and their triggers.  PEN ON|OFF and STRIG ON|OFF as the
+// core's statements, with `pos` after the keyword; the switches the trap statements also set.
+TextPos stmt_pen_switch(Interp& in, TextPos pos);
+TextPos stmt_strig_switch(Interp& in, TextPos pos);
+void set_pen_polling(Interp& in, bool on);
+void set_trigger_polling(Interp& in, bool on);
+// PEN(n), STICK(n), STRIG(n), with `pos` after the function's token.
+TextPos fn_pen(Interp& in, TextPos pos);
+TextPos fn_stick(Interp& in, TextPos pos);
+TextPos fn_strig(Interp& in, TextPos pos);
+// One timer tick's poll of the pen and the triggers, while they are switched on.
+void poll_pen_and_triggers(Interp& in);
+
 // POS(x), core function 0x11: `pos` is after the token; returns the position after ")".
 TextPos fn_pos(Interp& in, TextPos pos);
 // Keyword operands, `pos` on the token: CSRLIN (0xDB), SCREEN( (0xC8), INKEY$ (0xDE).

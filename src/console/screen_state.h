@@ -1,6 +1,7 @@
 // Screen, editor and keyboard state: the screen mode and pages, colours, the cursor, the
-// row-end table of the line editor, the soft-key expansion in progress, the key line, and
-// the places where later subsystems (sound, graphics, events, devices) attach to the screen.
+// row-end table of the line editor, the soft-key expansion in progress, the key line, the
+// light pen and joystick state, and the places where later subsystems (sound, graphics,
+// events, devices) attach to the screen.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -52,6 +53,27 @@ struct ScreenLinks {
     TextPos (*key_trap_statement)(Interp&, TextPos) = nullptr;
     // WIDTH #n,w and WIDTH "device",w, with `pos` on the first argument.
     TextPos (*width_device)(Interp&, TextPos) = nullptr;
+    // The polls found the pen pressed (`device` 0) or trigger k held (`device` 1 + k):
+    // returns true when a trap took the press, so that no latch keeps it.
+    bool (*device_trap)(Interp&, uint8_t device) = nullptr;
+};
+
+// The light pen and the joystick triggers as the interpreter sees them: the polling switches,
+// the pen's positions and latch, the last stick sample and the trigger latches.
+struct PenPosition {
+    uint16_t x = 0;
+    uint8_t y = 0, row = 0, col = 0;  // row and column from 0
+};
+
+struct PenStickState {
+    bool pen_on = false;        // PEN ON: the pen is polled at each tick
+    bool pen_switch = false;    // the switch as the last poll saw it
+    bool pen_latch = false;     // pressed, and no pen trap took the press
+    PenPosition activation;     // where the pen was last pressed
+    PenPosition current;        // where it was last seen
+    std::array<uint8_t, 4> stick{};  // A x, A y, B x, B y of the last STICK(0)
+    bool strig_on = false;      // STRIG ON: the triggers are polled at each tick
+    std::array<int8_t, 4> trigger_latch{};  // -1: pressed since last read
 };
 
 struct ScreenState {
@@ -95,6 +117,8 @@ struct ScreenState {
     bool extended_prefix = false;       // the last scan code was 0xE0 or 0xE1
     bool enhanced_keyboard = false;     // the extended keyboard services are used
     bool ctrl_z = false;                // Ctrl+Z seen (ends a run with redirected output)
+
+    PenStickState devices;
 
     ScreenLinks links;
 };

@@ -2,6 +2,8 @@
 // user timer tick, and the background music's notes-left report.  They run at interrupt level
 // and only mark traps occurred; the dispatch happens at the next statement boundary.
 #include "events/events.h"
+
+#include "console/screen.h"
 #include "platform/machine.h"
 
 namespace basic {
@@ -23,6 +25,15 @@ bool take_trap_key(Interp& in, uint8_t key) {
     if (!(trap_status(in, e) & (trap::on | trap::stop))) return false;
     event_occurred(in, e);
     return true;
+}
+
+// The pen pressed (`device` 0) or trigger k held (`device` 1 + k): a trap that is on takes
+// the press; the pen's only when it has a handler line.
+bool take_device_press(Interp& in, uint8_t device) {
+    uint8_t e = device == 0 ? event::pen : static_cast<uint8_t>(event::strig0 + device - 1);
+    if (!(trap_status(in, e) & trap::on)) return false;
+    event_occurred(in, e);
+    return device != 0 || in.mem.word(static_cast<Addr>(trap_record(e) + 1)) != 0;
 }
 
 } // namespace
@@ -55,10 +66,12 @@ void play_notes_left(Interp& in, unsigned notes) {
 void install_event_handlers(Interp& in) {
     in.screen.links.key_trap = take_trap_key;
     in.screen.links.key_trap_statement = stmt_key_trap;
+    in.screen.links.device_trap = take_device_press;
     Machine& m = in.machine;
     InterruptHandler previous = m.timer.user_tick;
     m.timer.user_tick = [&in, previous](Machine& machine) {
         count_timer_tick(in);
+        poll_pen_and_triggers(in);
         if (previous) previous(machine);
     };
 }

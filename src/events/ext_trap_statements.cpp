@@ -1,6 +1,7 @@
 // The event statements: ON event GOSUB line; the switches KEY(n), TIMER, COM(n), PEN,
 // STRIG(n) and PLAY with ON, OFF or STOP; and the extension's ON and RETURN, which know the
 // event forms and the trap record of a GOSUB frame.
+#include "console/screen.h"
 #include "events/events.h"
 #include "exec/exec.h"
 #include "exec/frames.h"
@@ -196,14 +197,32 @@ TextPos stmt_com(Interp& in, TextPos pos) {
     return switch_event(in, pos, e);
 }
 
-// The light pen's own switching (the pen reading on or off) comes with the pen device.
-TextPos stmt_pen(Interp& in, TextPos pos) { return switch_event(in, pos, event::pen); }
+// PEN ON and OFF also switch the pen's polling; STOP leaves it as it is.
+TextPos stmt_pen(Interp& in, TextPos pos) {
+    const TrapSwitch& s = read_switch(in, pos);
+    s.apply(in, trap_record(event::pen));
+    if (s.token != tok::stop) set_pen_polling(in, s.token == tok::on);
+    return pos;
+}
 
-// STRIG ON|OFF without "(" is the joystick's own statement, which this system does not have.
+// STRIG ON|OFF without "(" switches the triggers' polling alone.  STRIG(n) ON polls them too
+// and forgets an earlier press of that trigger; STRIG(n) OFF stops the polling only when no
+// trigger trap is left on.
 TextPos stmt_strig(Interp& in, TextPos pos) {
-    if (current_char(in, pos) != '(') raise_error(in, err::advanced_feature);
+    if (current_char(in, pos) != '(') return stmt_strig_switch(in, pos);
     uint8_t e = strig_event(in, paren_byte(in, pos));
-    return switch_event(in, pos, e);
+    const TrapSwitch& s = read_switch(in, pos);
+    s.apply(in, trap_record(e));
+    if (s.token == tok::on) {
+        set_trigger_polling(in, true);
+        in.screen.devices.trigger_latch[e - event::strig0] = 0;
+    } else if (s.token == tok::off) {
+        bool any_on = false;
+        for (uint8_t k = 0; k < 4; ++k)
+            any_on |= (trap_status(in, static_cast<uint8_t>(event::strig0 + k)) & trap::on) != 0;
+        if (!any_on) set_trigger_polling(in, false);
+    }
+    return pos;
 }
 
 TextPos stmt_play(Interp& in, TextPos pos) { return switch_event(in, pos, event::play); }

@@ -2,6 +2,7 @@
 // statements that start and stop execution (END, STOP, CONT, RUN, TRON, TROFF).
 #include <iterator>
 
+#include "console/screen.h"
 #include "exec/decoded_statements.h"
 #include "exec/exec.h"
 #include "exec/statement_table.h"
@@ -97,9 +98,11 @@ TextPos next_statement(Interp& in, TextPos pos) {
 // Statements the core knows by a 0xFF-prefixed function token.
 TextPos execute_prefixed(Interp& in, TextPos pos) {
     uint8_t second = in.mem[static_cast<Addr>(pos + 1)];
-    if (second == 0x83) {  // MID$ as a statement
+    if (second == 0x83 || second == 0xA0 || second == 0xA2) {  // MID$, PEN, STRIG
         ++pos;
         next_char(in, pos);
+        if (second == 0xA0) return stmt_pen_switch(in, pos);
+        if (second == 0xA2) return stmt_strig_switch(in, pos);
         return stmt_mid(in, pos);
     }
     raise_error(in, err::syntax);

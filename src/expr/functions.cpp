@@ -51,9 +51,6 @@ TextPos fn_rnd(Interp& in, TextPos pos) {
     return pos;
 }
 
-// Functions of subsystems that the core does not hold yet (pen and joystick, files).
-TextPos fn_unavailable(Interp& in, TextPos) { raise_error(in, err::illegal_function_call); }
-
 // One routine per core function, indexed by function number - 1.
 constexpr FunctionFn core_functions[] = {
     /* 0x01 LEFT$  */ fn_left,
@@ -87,9 +84,9 @@ constexpr FunctionFn core_functions[] = {
     /* 0x1D CSNG   */ fn_numeric<as_single>,
     /* 0x1E CDBL   */ fn_numeric<as_double>,
     /* 0x1F FIX    */ fn_numeric<fix_part>,
-    /* 0x20 PEN    */ fn_unavailable,
-    /* 0x21 STICK  */ fn_unavailable,
-    /* 0x22 STRIG  */ fn_unavailable,
+    /* 0x20 PEN    */ fn_pen,
+    /* 0x21 STICK  */ fn_stick,
+    /* 0x22 STRIG  */ fn_strig,
     /* 0x23 EOF    */ fn_eof,
     /* 0x24 LOC    */ fn_loc,
     /* 0x25 LOF    */ fn_lof,

@@ -48,6 +48,28 @@ constexpr uint32_t timer = 1u << 2;      // a timer deadline has passed
 constexpr uint32_t quit = 1u << 3;       // the host is going away: the machine halts
 } // namespace attention
 
+// The game port's two joysticks and the light pen as a host reports them (host threads write,
+// the machine reads).  With nothing reported nothing is connected: no axis ever answers, no
+// button or pen is pressed.
+struct InputDevices {
+    // Axis positions 0..255 of joystick A x, A y, B x, B y; -1: nothing connected.
+    std::atomic<int16_t> axis[4] = {-1, -1, -1, -1};
+    // Buttons held, as the game port's bits: 0x10 A's first, 0x20 A's second, 0x40 B's
+    // first, 0x80 B's second.
+    std::atomic<uint8_t> buttons{0};
+    // The light pen touching the screen, at pixel (x, y) and text cell (row, col) from 0.
+    std::atomic<bool> pen_down{false};
+    std::atomic<uint16_t> pen_x{0}, pen_y{0};
+    std::atomic<uint8_t> pen_row{0}, pen_col{0};
+    uint32_t port_reads = 0;  // reads of port 0x201 since a write started its one-shots
+};
+
+// The joystick service of the extended system services (15h, function 84h): the four axis
+// values (DX = 1, 0 for an axis with nothing connected) or the buttons in bits 4..7 of the
+// result, a bit 0 while its button is held (DX = 0).
+std::array<uint16_t, 4> bios_joystick_axes(Machine& machine);
+uint8_t bios_joystick_buttons(Machine& machine);
+
 struct Machine {
     Machine() : Machine(MachineOptions{}) {}
     explicit Machine(const MachineOptions& options);
@@ -69,6 +91,7 @@ struct Machine {
     DosState dos;
     ScreenBox screen;
     IdlePoint idle;
+    InputDevices devices;
     uint8_t pic_mask = 0xB8;          // interrupt controller mask (port 0x21): 1 = line masked
     uint8_t system_control = 0;       // port 0x61: speaker gate and data, keyboard acknowledge
     uint32_t keyboard_acks = 0;       // pulses of bit 7 of port 0x61

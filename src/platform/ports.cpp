@@ -41,6 +41,23 @@ void system_control_write(Machine& m, uint16_t, uint8_t value) {
     if ((value & 3) != speaker_bits_before) speaker_gate_changed(m);
 }
 
+// Port 0x201, the game port: a write starts the four one-shots; each axis bit then reads 1
+// for as many reads as its position and 0 after (an axis with nothing connected never drops).
+// Bits 4..7 read 0 while their button is held.
+uint8_t game_port_read(Machine& m, uint16_t) {
+    InputDevices& d = m.devices;
+    uint32_t reads = d.port_reads;
+    if (d.port_reads < 0xFFFF) ++d.port_reads;
+    uint8_t value = static_cast<uint8_t>(0xF0 & ~d.buttons.load());
+    for (int k = 0; k < 4; ++k) {
+        int16_t position = d.axis[k].load();
+        if (position < 0 || reads < static_cast<uint32_t>(position)) value |= static_cast<uint8_t>(1 << k);
+    }
+    return value;
+}
+
+void game_port_write(Machine& m, uint16_t, uint8_t) { m.devices.port_reads = 0; }
+
 struct PortRange {
     uint16_t first, last;
     PortReader read;
@@ -52,6 +69,7 @@ constexpr PortRange port_map[] = {
     {0x40, 0x43, pit_read, pit_write},
     {0x60, 0x60, keyboard_data_read, nullptr},
     {0x61, 0x61, system_control_read, system_control_write},
+    {0x201, 0x201, game_port_read, game_port_write},
     {0x3B0, 0x3BF, video_port_read, video_port_write},  // monochrome CRTC and status
     {0x3C0, 0x3CF, video_port_read, video_port_write},  // EGA attribute, sequencer, graphics
     {0x3D0, 0x3DF, video_port_read, video_port_write},  // colour CRTC, mode, colour, status
@@ -74,5 +92,16 @@ void port_write(Machine& m, uint16_t port, uint8_t value) {
     const PortRange* r = find_port(port);
     if (r && r->write) r->write(m, port, value);
 }
+
+std::array<uint16_t, 4> bios_joystick_axes(Machine& m) {
+    std::array<uint16_t, 4> values{};
+    for (int k = 0; k < 4; ++k) {
+        int16_t position = m.devices.axis[k].load();
+        values[k] = position < 0 ? 0 : static_cast<uint16_t>(position);
+    }
+    return values;
+}
+
+uint8_t bios_joystick_buttons(Machine& m) { return static_cast<uint8_t>(0xF0 & ~m.devices.buttons.load()); }
 
 } // namespace basic

@@ -115,7 +115,7 @@ void video_set_palette_register(Machine& machine, uint8_t reg, uint8_t value); /
 void video_set_overscan(Machine& machine, uint8_t value);                      // 10h/01h
 void video_set_all_palette(Machine& machine, const std::array<uint8_t, 17>& regs);  // 10h/02h
 std::optional<EgaInfo> video_ega_info(Machine& machine);                      // 12h/10h
-// 04h: the light pen; none is triggered unless a host reports one.
+// 04h: the light pen, triggered while a host reports it touching the screen.
 struct PenReport {
     bool triggered = false;
     uint8_t row = 0, col = 0;

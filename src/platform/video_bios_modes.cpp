@@ -233,7 +233,17 @@ std::optional<EgaInfo> video_ega_info(Machine& m) {
     return info;
 }
 
-PenReport video_read_pen(Machine&) { return {}; }
+PenReport video_read_pen(Machine& m) {
+    const InputDevices& d = m.devices;
+    PenReport r;
+    r.triggered = d.pen_down.load();
+    if (!r.triggered) return r;
+    r.x = d.pen_x.load();
+    r.y = d.pen_y.load();
+    r.row = d.pen_row.load();
+    r.col = d.pen_col.load();
+    return r;
+}
 
 void video_reset(Machine& m) {
     Ega& e = m.video.ega;

@@ -1,4 +1,5 @@
 // Room and stack checks, the run-time stack, and the run-state reset.
+#include "console/screen.h"
 #include "runtime/memory.h"
 
 #include "exec/exec.h"
@@ -62,6 +63,8 @@ TextPos reset_run_state(Interp& in, TextPos pos) {
         in.expr.option_base_set = 0;
     }
     reset_random(in.num);
+    set_pen_polling(in, false);
+    set_trigger_polling(in, false);
     in.in_handler = 0;
     in.err_handler_line = 0;
     in.cont_pos = 0;

@@ -3,6 +3,8 @@
 // re-arming, the run-state reset, and the statements' errors.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <memory>
 #include <vector>
 
@@ -57,15 +59,21 @@ struct EventSession : Session {
         return output.substr(from + head.size());
     }
 
-    // Presses `keys` at the `tick`-th user timer tick from now, as a typist would.
-    void press_at_tick(uint32_t tick, std::vector<KeyEvent> keys) {
+    // Does `act` at the `tick`-th user timer tick from now, after the interpreter's own tick.
+    void at_tick(uint32_t tick, std::function<void(Machine&)> act) {
         InterruptHandler previous = machine.timer.user_tick;
         auto seen = std::make_shared<uint32_t>(0);
-        machine.timer.user_tick = [previous, seen, tick, keys](Machine& m) {
+        machine.timer.user_tick = [previous, seen, tick, act](Machine& m) {
             if (previous) previous(m);
-            if (++*seen == tick)
-                for (const KeyEvent& k : keys) post_key(m, k);
+            if (++*seen == tick) act(m);
         };
+    }
+
+    // Presses `keys` at the `tick`-th user timer tick from now, as a typist would.
+    void press_at_tick(uint32_t tick, std::vector<KeyEvent> keys) {
+        at_tick(tick, [keys](Machine& m) {
+            for (const KeyEvent& k : keys) post_key(m, k);
+        });
     }
 
     uint8_t pending() const { return in.mem[layout::pending_events]; }
@@ -328,8 +336,9 @@ TEST(EventStatements, BadNumbersKeywordsAndLines) {
         {"TIMER", 2},                     {"TIMER ON,", 2},
         {"COM(1) ON", 0},                 {"COM ON", 2},
         {"COM(0) ON", 5},                 {"STRIG(2) STOP", 0},
-        {"STRIG(3) ON", 5},               {"STRIG ON", 73},
+        {"STRIG(3) ON", 5},               {"STRIG ON", 0},
         {"PEN STOP", 0},                  {"PEN", 2},
+        {"STRIG STOP", 2},                {"STRIG ON 1", 2},
         {"PLAY OFF", 0},                  {"PLAY STOP 1", 2},
         {"ON 256 GOTO 10", 5},            {"ON 1 GOSUB 20", 8},
     };
@@ -348,6 +357,76 @@ TEST(EventStatements, OnEventSetsOnlyTheHandlerAndItsSettings) {
     EXPECT_EQ(s.in.mem.word(layout::timer_interval), 18 * 10 + 12 / 5);
     s.type("ON KEY(2) GOSUB 0\n");
     EXPECT_EQ(s.in.mem.word(static_cast<Addr>(trap_record(event::key1 + 1) + 1)), 0);
+}
+
+// ---- Light pen, joysticks and triggers --------------------------------------------------------
+
+TEST(PenStickStrig, ArgumentsAndSwitchesWithNoDeviceConnected) {
+    EventSession s;
+    EXPECT_EQ(s.run("10 ON ERROR GOTO 100\n"
+                    "20 PRINT PEN(0): PEN ON: PRINT PEN(0); PEN(3); PEN(6): PRINT PEN(10)\n"
+                    "30 PRINT STRIG(0): STRIG ON: PRINT STRIG(0); STRIG(7): PRINT STRIG(8)\n"
+                    "40 PRINT STICK(1); STICK(0); STICK(3): PRINT STICK(4)\n"
+                    "50 PEN OFF: PRINT PEN(1): STRIG OFF: PRINT STRIG(1): END\n"
+                    "100 PRINT \"ERROR\"; ERR: RESUME NEXT\n"),
+              "ERROR 5 \n 0  0  1 \nERROR 5 \n"
+              "ERROR 5 \n 0  0 \nERROR 5 \n"
+              " 0  0  0 \nERROR 5 \n"
+              "ERROR 5 \nERROR 5 \n");
+}
+
+TEST(PenStickStrig, SticksThroughTheJoystickServiceOrTheGamePort) {
+    for (uint8_t model : {uint8_t{0xFC}, uint8_t{0xFF}}) {
+        MachineOptions o = on_virtual_clock();
+        o.model = model;
+        Session s(install_extension, o);
+        s.machine.devices.axis[0] = 10;
+        s.machine.devices.axis[1] = 200;
+        s.machine.devices.axis[3] = 0;
+        std::string out = s.type("PRINT STICK(1); STICK(0); STICK(1); STICK(2); STICK(3)\n");
+        EXPECT_NE(out.find(" 0  10  200  0  0 "), std::string::npos) << +model << out;
+    }
+}
+
+TEST(PenStickStrig, APressBetweenTwoReadsIsSeenOnceAndHoldingOnlyWhileHeld) {
+    EventSession s;
+    s.at_tick(3, [](Machine& m) { m.devices.buttons = 0x10; });
+    s.at_tick(5, [](Machine& m) { m.devices.buttons = 0; });
+    s.at_tick(20, [](Machine& m) { m.devices.buttons = 0x40; });
+    s.at_tick(25, [](Machine& m) { m.devices.buttons = 0; });
+    EXPECT_EQ(s.run("10 STRIG ON\n"
+                    "20 IF STRIG(3) = 0 THEN 20\n"
+                    "30 IF STRIG(3) THEN 30\n"
+                    "40 PRINT STRIG(0); STRIG(0); STRIG(1); STRIG(2); STRIG(2); STRIG(3)\n"),
+              "-1  0  0 -1  0  0 \n");
+}
+
+TEST(PenStickStrig, ATriggerTrapTakesThePressAndThePenLatchesWhereItWasPressed) {
+    EventSession s;
+    // Held for one tick's poll: one call of the handler.
+    s.at_tick(3, [](Machine& m) { m.devices.buttons = 0x20; });
+    s.at_tick(4, [](Machine& m) { m.devices.buttons = 0; });
+    s.at_tick(6, [](Machine& m) {
+        m.devices.pen_x = 300;
+        m.devices.pen_y = 50;
+        m.devices.pen_row = 6;
+        m.devices.pen_col = 37;
+        m.devices.pen_down = true;
+    });
+    s.at_tick(8, [](Machine& m) {
+        m.devices.pen_x = 20;
+        m.devices.pen_col = 2;
+    });
+    s.at_tick(10, [](Machine& m) { m.devices.pen_down = false; });
+    EXPECT_EQ(s.run("10 ON STRIG(4) GOSUB 100: STRIG(4) ON: PEN ON\n"
+                    "20 IF PEN(3) = 0 THEN 20\n"
+                    "30 IF PEN(3) THEN 30\n"
+                    "40 PRINT STRIG(4); PEN(0); PEN(0); PEN(3)\n"
+                    "50 FOR I=1 TO 9: PRINT PEN(I);: NEXT: PRINT: END\n"
+                    "100 PRINT \"TRIGGER\": RETURN\n"),
+              "TRIGGER\n"
+              " 0 -1  0  0 \n"
+              " 300  50  0  20  50  7  38  7  3 \n");
 }
 
 } // namespace
