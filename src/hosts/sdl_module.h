@@ -12,7 +12,7 @@
 namespace basic {
 
 // Raised whenever a function, a parameter or a structure below changes.
-constexpr uint32_t sdl_module_version = 1;
+constexpr uint32_t sdl_module_version = 2;
 constexpr const char* sdl_module_entry = "basic_sdl_module";
 
 extern "C" {
@@ -29,11 +29,18 @@ struct SdlWindowEvent {
         window_change,  // shown, moved, resized, exposed: draw again
         key_down,       // `usb_code` and the modifiers say which key
         text_input,     // `text` holds the characters the layout typed (UTF-8)
+        pointer,        // the mouse: `x`, `y` in frame pixels (-1: off the frame), `buttons`
+        stick_added,    // joystick `device` (0 or 1) was connected
+        stick_axis,     // its axis `control` (0 x, 1 y) moved to `value` (-32768..32767)
+        stick_button,   // its button `control` (0, 1) went down (`value` 1) or up (0)
     } kind;
     int usb_code;  // the physical key (SDL's scancodes are the USB usage codes)
     // The modifiers held with the key, or now for text input.  Alt is the left one only.
     uint8_t shift, ctrl, alt, num_lock;
     char text[32];
+    int x, y;
+    uint8_t buttons;  // bit 0: the left button held
+    int device, control, value;
 };
 
 // Fills `samples` with the next `count` samples of 16-bit mono sound.
@@ -47,7 +54,8 @@ struct SdlModule {
     void (*video_stop)();
     // The desktop's size in pixels; 0 when it is not known.
     int (*desktop_size)(int* width, int* height);
-    // A resizable window of the given size that types text; null with SDL's reason.
+    // A resizable window of the given size that types text and reports the mouse over its
+    // frame and the first two joysticks; null with SDL's reason.
     SdlWindow* (*window_create)(const char* title, int width, int height, int min_width,
                                 int min_height, char* error, size_t error_size);
     void (*window_destroy)(SdlWindow* window);

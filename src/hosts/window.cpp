@@ -1,6 +1,7 @@
 // The window host: shows the published screen in a window, scaled by a whole factor (the
-// 200-line modes with their lines doubled, the 320-wide ones with their pixels), and types
-// the window's keys and text input as PC keys.  Ctrl-C, Ctrl-Break and Ctrl-Scroll Lock are
+// 200-line modes with their lines doubled, the 320-wide ones with their pixels), types the
+// window's keys and text input as PC keys, and makes the mouse the light pen (the left button
+// presses it) and the first two joysticks the game port's.  Ctrl-C, Ctrl-Break and Ctrl-Scroll Lock are
 // the break key; closing the window ends the run.  The window itself is SDL2's, driven
 // through the SDL2 module, which is loaded when the host opens.
 #include <chrono>
@@ -114,6 +115,40 @@ void handle_key(HostSession& s, WindowState& w, const SdlWindowEvent& e) {
     if (a.kind == WindowKeyAction::key) w.backlog.push_back(a.event);
 }
 
+// The left button held over the frame presses the light pen there.
+void handle_pointer(HostSession& s, WindowState& w, const SdlWindowEvent& e) {
+    InputDevices& d = s.machine.devices;
+    bool down = (e.buttons & 1) && e.x >= 0 && e.y >= 0;
+    if (down) {
+        PenTouch t = pen_touch(e.x, e.y, w.frame.width, w.frame.height, w.shown.columns,
+                               w.shown.rows);
+        d.pen_x = t.x;
+        d.pen_y = t.y;
+        d.pen_row = t.row;
+        d.pen_col = t.col;
+    }
+    d.pen_down = down;
+}
+
+void handle_stick(HostSession& s, const SdlWindowEvent& e) {
+    InputDevices& d = s.machine.devices;
+    int first_axis = 2 * e.device;
+    switch (e.kind) {
+    case SdlWindowEvent::stick_added:
+        d.axis[first_axis] = stick_position(0);
+        d.axis[first_axis + 1] = stick_position(0);
+        break;
+    case SdlWindowEvent::stick_axis:
+        d.axis[first_axis + e.control] = stick_position(e.value);
+        break;
+    default: {
+        uint8_t bit = stick_button_bit(e.device, e.control);
+        d.buttons = static_cast<uint8_t>(e.value ? d.buttons | bit : d.buttons & ~bit);
+        break;
+    }
+    }
+}
+
 void handle_event(HostSession& s, WindowState& w, const SdlWindowEvent& e) {
     switch (e.kind) {
     case SdlWindowEvent::quit:
@@ -134,6 +169,14 @@ void handle_event(HostSession& s, WindowState& w, const SdlWindowEvent& e) {
         if (e.ctrl || e.alt) break;
         for (const KeyEvent& k : window_text_keys(e.text))
             w.backlog.push_back(k);
+        break;
+    case SdlWindowEvent::pointer:
+        handle_pointer(s, w, e);
+        break;
+    case SdlWindowEvent::stick_added:
+    case SdlWindowEvent::stick_axis:
+    case SdlWindowEvent::stick_button:
+        handle_stick(s, e);
         break;
     default:
         break;

@@ -89,4 +89,23 @@ std::vector<KeyEvent> window_text_keys(std::string_view utf8) {
     return keys;
 }
 
+PenTouch pen_touch(int x, int y, int width, int height, int columns, int rows) {
+    PenTouch t;
+    if (width <= 0 || height <= 0) return t;
+    t.x = static_cast<uint16_t>(x);
+    t.y = static_cast<uint16_t>(y);
+    t.row = static_cast<uint8_t>(y * rows / height);
+    t.col = static_cast<uint8_t>(x * columns / width);
+    return t;
+}
+
+int16_t stick_position(int value) {
+    return static_cast<int16_t>((value + 32768) * 200 / 65535);
+}
+
+uint8_t stick_button_bit(int device, int button) {
+    static constexpr uint8_t bits[2][2] = {{0x10, 0x20}, {0x40, 0x80}};
+    return bits[device & 1][button & 1];
+}
+
 }  // namespace basic

@@ -41,4 +41,19 @@ WindowKeyAction window_key_down(int usb_code, WindowModifiers mods);
 // character set lacks are dropped.
 std::vector<KeyEvent> window_text_keys(std::string_view utf8);
 
+// The mouse as the light pen and the window's joysticks as the game port's.
+
+// Where the pen touches with the mouse at pixel (x, y) of a frame of `width` x `height`
+// pixels that shows `columns` x `rows` text cells: the pixel itself, and the cell from 0.
+struct PenTouch {
+    uint16_t x = 0, y = 0;
+    uint8_t row = 0, col = 0;
+};
+PenTouch pen_touch(int x, int y, int width, int height, int columns, int rows);
+
+// A joystick axis from -32768..32767 to the game port's 0..200, centred at 100.
+int16_t stick_position(int value);
+// The game-port bit of button `button` (0, 1) of joystick `device` (0, 1).
+uint8_t stick_button_bit(int device, int button);
+
 }  // namespace basic

@@ -99,5 +99,25 @@ TEST(WindowKeys, TextOutsideTheCharacterSetIsDropped) {
     EXPECT_EQ(keys[1].ch, 'b');
 }
 
+// The mouse over an 80 x 25 text frame of 640 x 350 pixels and a 320 x 200 graphics frame of
+// 40 x 25 cells; a joystick's axes from SDL's range to the game port's, its buttons' bits.
+TEST(WindowPointer, PenCellsStickPositionsAndButtonBits) {
+    PenTouch t = pen_touch(639, 349, 640, 350, 80, 25);
+    EXPECT_EQ(t.x, 639);
+    EXPECT_EQ(t.y, 349);
+    EXPECT_EQ(t.row, 24);
+    EXPECT_EQ(t.col, 79);
+    t = pen_touch(100, 15, 320, 200, 40, 25);
+    EXPECT_EQ(t.row, 1);
+    EXPECT_EQ(t.col, 12);
+    EXPECT_EQ(stick_position(-32768), 0);
+    EXPECT_EQ(stick_position(0), 100);
+    EXPECT_EQ(stick_position(32767), 200);
+    EXPECT_EQ(stick_button_bit(0, 0), 0x10);
+    EXPECT_EQ(stick_button_bit(0, 1), 0x20);
+    EXPECT_EQ(stick_button_bit(1, 0), 0x40);
+    EXPECT_EQ(stick_button_bit(1, 1), 0x80);
+}
+
 }  // namespace
 }  // namespace basic

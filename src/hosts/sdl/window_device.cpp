@@ -13,6 +13,9 @@ struct basic::SdlWindow {
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
     int texture_width = 0, texture_height = 0;
+    SDL_Rect place{0, 0, 0, 0};  // where the last frame went, in the renderer's pixels
+    bool joysticks = false;      // the joystick subsystem started
+    SDL_Joystick* sticks[2] = {nullptr, nullptr};
 };
 
 namespace basic::sdl {
@@ -40,9 +43,82 @@ void set_modifiers(SdlWindowEvent& out, uint16_t mod) {
     out.num_lock = (mod & KMOD_NUM) != 0;
 }
 
-void translate(const SDL_Event& e, SdlWindowEvent& out) {
+// A point of the window in the last frame's pixels, or -1, -1 off the frame.
+void frame_point(const SdlWindow& w, int wx, int wy, SdlWindowEvent& out) {
+    out.x = out.y = -1;
+    int win_w = 0, win_h = 0, out_w = 0, out_h = 0;
+    SDL_GetWindowSize(w.window, &win_w, &win_h);
+    SDL_GetRendererOutputSize(w.renderer, &out_w, &out_h);
+    if (win_w <= 0 || win_h <= 0 || w.place.w <= 0 || w.place.h <= 0) return;
+    int px = wx * out_w / win_w - w.place.x, py = wy * out_h / win_h - w.place.y;
+    if (px < 0 || py < 0 || px >= w.place.w || py >= w.place.h) return;
+    out.x = px * w.texture_width / w.place.w;
+    out.y = py * w.texture_height / w.place.h;
+}
+
+// The device number (0, 1) of an open joystick, or -1.
+int stick_number(const SdlWindow& w, SDL_JoystickID id) {
+    for (int d = 0; d < 2; ++d)
+        if (w.sticks[d] && SDL_JoystickInstanceID(w.sticks[d]) == id) return d;
+    return -1;
+}
+
+void stick_event(SdlWindow& w, const SDL_Event& e, SdlWindowEvent& out) {
+    out.kind = SdlWindowEvent::other;
+    if (e.type == SDL_JOYDEVICEADDED) {
+        for (int d = 0; d < 2; ++d) {
+            if (w.sticks[d]) continue;
+            w.sticks[d] = SDL_JoystickOpen(e.jdevice.which);
+            if (!w.sticks[d]) return;
+            out.kind = SdlWindowEvent::stick_added;
+            out.device = d;
+            return;
+        }
+        return;
+    }
+    if (e.type == SDL_JOYDEVICEREMOVED) {
+        int d = stick_number(w, e.jdevice.which);
+        if (d < 0) return;
+        SDL_JoystickClose(w.sticks[d]);
+        w.sticks[d] = nullptr;
+        return;
+    }
+    if (e.type == SDL_JOYAXISMOTION && e.jaxis.axis < 2) {
+        out.device = stick_number(w, e.jaxis.which);
+        out.kind = out.device < 0 ? SdlWindowEvent::other : SdlWindowEvent::stick_axis;
+        out.control = e.jaxis.axis;
+        out.value = e.jaxis.value;
+        return;
+    }
+    if ((e.type == SDL_JOYBUTTONDOWN || e.type == SDL_JOYBUTTONUP) && e.jbutton.button < 2) {
+        out.device = stick_number(w, e.jbutton.which);
+        out.kind = out.device < 0 ? SdlWindowEvent::other : SdlWindowEvent::stick_button;
+        out.control = e.jbutton.button;
+        out.value = e.type == SDL_JOYBUTTONDOWN;
+    }
+}
+
+void translate(SdlWindow& w, const SDL_Event& e, SdlWindowEvent& out) {
     out = SdlWindowEvent{};
     switch (e.type) {
+    case SDL_MOUSEMOTION:
+        out.kind = SdlWindowEvent::pointer;
+        frame_point(w, e.motion.x, e.motion.y, out);
+        out.buttons = (e.motion.state & SDL_BUTTON_LMASK) ? 1 : 0;
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        out.kind = SdlWindowEvent::pointer;
+        frame_point(w, e.button.x, e.button.y, out);
+        out.buttons = (SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK) ? 1 : 0;
+        break;
+    case SDL_JOYDEVICEADDED:
+    case SDL_JOYDEVICEREMOVED:
+    case SDL_JOYAXISMOTION:
+    case SDL_JOYBUTTONDOWN:
+    case SDL_JOYBUTTONUP:
+        stick_event(w, e, out);
+        break;
     case SDL_QUIT:
         out.kind = SdlWindowEvent::quit;
         break;
@@ -126,21 +202,26 @@ SdlWindow* window_create(const char* title, int width, int height, int min_width
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     SDL_SetWindowMinimumSize(w.window, min_width, min_height);
     SDL_StartTextInput();
+    // Joysticks already connected arrive as device-added events.
+    w.joysticks = SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
     return new SdlWindow(w);
 }
 
 void window_destroy(SdlWindow* w) {
     SDL_StopTextInput();
+    for (SDL_Joystick* stick : w->sticks)
+        if (stick) SDL_JoystickClose(stick);
+    if (w->joysticks) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
     if (w->texture) SDL_DestroyTexture(w->texture);
     SDL_DestroyRenderer(w->renderer);
     SDL_DestroyWindow(w->window);
     delete w;
 }
 
-int window_next_event(SdlWindow*, int wait_ms, SdlWindowEvent* event) {
+int window_next_event(SdlWindow* w, int wait_ms, SdlWindowEvent* event) {
     SDL_Event e;
     int got = wait_ms > 0 ? SDL_WaitEventTimeout(&e, wait_ms) : SDL_PollEvent(&e);
-    if (got) translate(e, *event);
+    if (got) translate(*w, e, *event);
     return got ? 1 : 0;
 }
 
@@ -154,6 +235,7 @@ void window_present(SdlWindow* w, const uint32_t* pixels, int width, int height,
     int out_w = 0, out_h = 0;
     SDL_GetRendererOutputSize(w->renderer, &out_w, &out_h);
     SDL_Rect place = frame_place(width * scale_x, height * scale_y, out_w, out_h);
+    w->place = place;
     SDL_RenderCopy(w->renderer, w->texture, nullptr, &place);
     SDL_RenderPresent(w->renderer);
 }
