@@ -13,7 +13,6 @@ namespace basic {
 namespace {
 
 constexpr uint8_t message_end = 0xFF;  // ends an error message; takes a cell, never written
-constexpr size_t flush_threshold = 4096;
 constexpr size_t max_line_length = 254;
 
 void advance_column(ConsoleState& con, uint8_t c) {
@@ -61,6 +60,11 @@ void echo_line(Interp& in, const std::string& line) {
 } // namespace
 
 void append_host_text(std::string& out, bool& after_cr, uint8_t c) {
+    if (c < 0x80 && c != '\r' && c != '\n') [[likely]] {  // the same code in UTF-8
+        after_cr = false;
+        out.push_back(static_cast<char>(c));
+        return;
+    }
     bool lf_after_cr = after_cr && c == '\n';
     after_cr = c == '\r';
     if (lf_after_cr) return;
@@ -68,7 +72,7 @@ void append_host_text(std::string& out, bool& after_cr, uint8_t c) {
     else utf8_append(out, code_to_unicode(c));
 }
 
-void console_put(Interp& in, uint8_t c) {
+void console_put_other(Interp& in, uint8_t c) {
     ConsoleState& con = in.console;
     if (con.on_screen) {
         printer_echo_char(in, c);
@@ -81,7 +85,7 @@ void console_put(Interp& in, uint8_t c) {
     }
     append_host_text(con.pending, con.after_cr, c);
     advance_column(con, c);
-    if (con.pending.size() >= flush_threshold) console_flush(in);
+    if (con.pending.size() >= console_flush_threshold) console_flush(in);
 }
 
 void console_flush(Interp& in) {
