@@ -75,7 +75,8 @@ void stop_here(Interp& in, TextPos pos) {
 // previous statement; returns the end of this one.
 TextPos next_statement(Interp& in, TextPos pos) {
     poll_attention(in.machine);
-    if (HookFn fn = in.hooks[Hook::statement_start]) {
+    HookFn fn = in.hooks[Hook::statement_start];
+    if (fn && statement_hook_due(in.hooks)) {
         HookCall call{pos};
         if (fn(in, call) == HookResult::Divert) pos = call.pos;
     }

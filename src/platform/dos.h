@@ -125,7 +125,7 @@ struct DosState {
     std::array<DosHandle, dos_handle_count> handles;
     std::array<ConsoleMode, 2> console{ConsoleMode::automatic, ConsoleMode::automatic};
     ExtendedError last_error;
-    bool call_failed = false;  // a service failed since the interpreter last cleared this
+    uint8_t call_failed = 0;  // 1: a service failed since the interpreter last cleared this
     int64_t clock_offset_us = 0;   // DATE$ and TIME$ move the machine's clock, not the host's
     bool ctrl_break_check = true;
     std::vector<FindEntry> found;  // the directory search in progress

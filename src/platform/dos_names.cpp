@@ -273,7 +273,7 @@ DosResult dos_fail(Machine& m, uint16_t error) {
     if (error == dos_error::sharing_violation || error == dos_error::lock_violation) cls = 10;
     if (error == dos_error::invalid_handle || error == dos_error::invalid_access) cls = 7, action = 4, locus = 1;
     m.dos.last_error = {error, cls, action, locus};
-    m.dos.call_failed = true;
+    m.dos.call_failed = 1;
     return {error, 0};
 }
 

@@ -125,6 +125,10 @@ constexpr HookRegistration registrations[] = {
 
 void install_extension(Interp& in) {
     install_hooks(in.hooks, registrations);
+    // The statement-start handler has work only with an event pending or a failed call to
+    // forget.
+    in.hooks.statement_gate[0] = &in.mem[layout::pending_events];
+    in.hooks.statement_gate[1] = &in.machine.dos.call_failed;
     install_keyword_hooks(in);
     install_overrides(in);
     install_screen_extension(in);

@@ -24,7 +24,7 @@ TextPos fn_erdev(Interp& in, TextPos pos);
 // statement start slows the run loop down measurably (bench/).
 inline void clear_statement_os_error(Interp& in) {
     if (in.machine.dos.call_failed) [[unlikely]]
-        in.machine.dos.call_failed = false;
+        in.machine.dos.call_failed = 0;
 }
 void keep_os_error_for_error(Interp& in);
 

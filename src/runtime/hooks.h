@@ -142,10 +142,16 @@ struct HookTable {
     // Whether a handler is attached to any of the evaluator's hook points that the decoded
     // expressions stand aside for (see compiled_expr.h), kept by attach().
     bool evaluator_hooks = false;
+    // The statement-start handler may name two bytes that say whether it has anything to do;
+    // the run loop then calls it only while one of them is not zero, since a call before
+    // every statement slows programs down measurably.  Without them (both null) it is called
+    // before every statement.  Attaching a handler there clears them.
+    const uint8_t* statement_gate[2] = {nullptr, nullptr};
 
     HookFn operator[](Hook h) const { return slot[static_cast<uint8_t>(h) - first_hook]; }
     // Attaches `fn` to `h` (nullptr detaches).
     void attach(Hook h, HookFn fn) {
+        if (h == Hook::statement_start) statement_gate[0] = statement_gate[1] = nullptr;
         slot[static_cast<uint8_t>(h) - first_hook] = fn;
         evaluator_hooks = (*this)[Hook::eval_entry] || (*this)[Hook::eval_binary] ||
                           (*this)[Hook::variable_lookup] || (*this)[Hook::function_override];
@@ -167,6 +173,12 @@ inline void install_hooks(HookTable& hooks, std::span<const HookRegistration> li
 inline HookResult raise_hook(Interp& in, const HookTable& hooks, Hook h, HookCall& call) {
     HookFn fn = hooks[h];
     return fn ? fn(in, call) : HookResult::Continue;
+}
+
+// Whether the statement-start handler has to be called now (see HookTable::statement_gate).
+inline bool statement_hook_due(const HookTable& hooks) {
+    const uint8_t* const* g = hooks.statement_gate;
+    return !g[0] || (*g[0] | *g[1]) != 0;
 }
 
 // A statement handler gets the text position after its keyword (the next significant character
