@@ -334,6 +334,18 @@ constexpr uint64_t double_register(uint64_t w) {
     return round_double_word(env, q, exp, (a ^ b) & double_sign);
 }
 
+// w times 2^k, as multiplying or dividing by that power of two gives it: the mantissa is
+// exact, so only the exponent moves; a zero stays zero, an exponent of 0 or below gives zero
+// and one past 255 the overflow rule.
+inline uint64_t scale_double_word(NumEnv& env, uint64_t w, int k) {
+    int e = static_cast<int>(w >> 56);
+    if (e == 0) return 0;
+    e += k;
+    if (e <= 0) return 0;
+    if (e > 0xFF) return double_overflow_word(env, (w & double_sign) != 0);
+    return (w & ~(uint64_t{0xFF} << 56)) | (static_cast<uint64_t>(e) << 56);
+}
+
 // Every zero is equal; otherwise the sign, then exponent and mantissa as one unsigned number.
 constexpr int compare_double_words(uint64_t a, uint64_t b) {
     bool za = (a >> 56) == 0, zb = (b >> 56) == 0;

@@ -88,12 +88,12 @@ unsigned low_bits(uint64_t whole) {
 
 // sin(2 pi t) for t >= 0 turns, through quarter turns folded into 0..1/4 of a turn.
 uint32_t sin_turns(NumEnv& env, uint64_t t) {
-    uint64_t quarters = mul_double_words(env, t, double_of(0x83));
+    uint64_t quarters = scale_double_word(env, t, 2);  // times 4
     uint64_t whole = floor_double_word(quarters);
     uint64_t f = sub_double_words(env, quarters, whole);
     unsigned q = low_bits(whole);
     if (q & 1) f = sub_double_words(env, double_of(0x81), f);
-    uint32_t u = single_word_of_double_word(env, div_double_words(env, f, double_of(0x83)));
+    uint32_t u = single_word_of_double_word(env, scale_double_word(env, f, -2));  // over 4
     uint32_t r = (u >> 24) < 0x74 ? mul_single_words(env, two_pi, u) : odd_poly(env, sin_coeffs, u);
     return (q & 2) ? flip_single_word(r) : r;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "numbers/float_core.h"
+#include "numbers/float_words.h"
 #include "numbers_test_support.h"
 
 namespace basic::test {
@@ -95,6 +96,23 @@ TEST(DoubleRegister, NearbyExponentsAgreeWithTheGeneralRoutines) {
         Value a = random_double(s, e), b = random_double(s, f);
         if (i & 1) std::swap(a, b);
         expect_same(a, b);
+        if (HasFailure()) return;
+    }
+}
+
+// A double scaled by a power of two: what multiplying by 2, 4, 8 or dividing by them gives,
+// overflow message and underflow to zero included.
+TEST(DoubleRegister, ScalingByAPowerOfTwoIsTheMultiplicationOrDivision) {
+    for (const Value& a : edge_operands()) {
+        for (int k : {-3, -2, -1, 1, 2, 3}) {
+            Value power = double_of(0, static_cast<uint8_t>(0x81 + (k < 0 ? -k : k)), false);
+            Outcome general = k > 0 ? run(fp::general_double_mul, a, power)
+                                    : run(fp::general_double_div, a, power);
+            Outcome scaled = outcome_of([&](NumEnv& env) {
+                return fp::double_of_word(fp::scale_double_word(env, fp::word_of_double(a), k));
+            });
+            EXPECT_EQ(scaled, general) << hex(a) << " k " << k;
+        }
         if (HasFailure()) return;
     }
 }
