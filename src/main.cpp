@@ -24,6 +24,7 @@ struct CommandLine {
     bool window = false;
     basic::HostOptions host;
     std::string printer_file;  // where LPT1's output goes ("" keeps the default)
+    std::string com_paths[2];  // the host devices COM1 and COM2 are connected to
     std::string bad_option;
     std::vector<std::string> rest;  // the program and the start-up options
 };
@@ -69,6 +70,10 @@ void parse_host_option(CommandLine& cl, std::string_view a) {
     }
     else if (option_value(a, "--printer", &cl.printer_file)) {
         if (cl.printer_file.empty() && cl.bad_option.empty()) cl.bad_option = std::string(a);
+    } else if (option_value(a, "--com1", &cl.com_paths[0])) {
+        if (cl.com_paths[0].empty() && cl.bad_option.empty()) cl.bad_option = std::string(a);
+    } else if (option_value(a, "--com2", &cl.com_paths[1])) {
+        if (cl.com_paths[1].empty() && cl.bad_option.empty()) cl.bad_option = std::string(a);
     } else if (cl.bad_option.empty()) cl.bad_option = std::string(a);
 }
 
@@ -113,6 +118,9 @@ void print_usage() {
         "  --font14=ФАЙЛ        шрифт PSF для знаков высотой 14 точек\n"
         "                       (/usr/share/consolefonts/FullCyrSlav-VGA14.psf.gz)\n"
         "  --printer=ФАЙЛ       куда пишется вывод на принтер LPT1 (LPT1.TXT в текущем каталоге)\n"
+        "  --com1=УСТРОЙСТВО    к чему подключён порт COM1: последовательный порт или\n"
+        "                       псевдотерминал (без ключа к порту ничего не подключено)\n"
+        "  --com2=УСТРОЙСТВО    то же для порта COM2\n"
         "\n"
         "В терминале открывается полноэкранный диалог с подсказкой БЕЙСИК:. Когда\n"
         "стандартный ввод или вывод перенаправлен, строки читаются из стандартного ввода\n"
@@ -141,6 +149,8 @@ int main(int argc, char** argv) {
     basic::MachineOptions options;
     bool screen_host = cl.headless || cl.window;
     options.virtual_clock = cl.headless && !cl.window;
+    for (int port = 0; port < basic::serial_port::count; ++port)
+        options.serial_paths[port] = cl.com_paths[port];
     basic::Machine machine(options);
     basic::Interp in(machine);
     in.stdin_redirected = !terminal && !screen_host;

@@ -4,19 +4,11 @@
 #include "expr/output.h"
 
 #include "console/console.h"
+#include "files/files.h"
 #include "files/printer.h"
 
 namespace basic {
 namespace {
-
-// The fields of a file control block that output uses.
-constexpr uint16_t fcb_device = 0x2E;
-constexpr uint16_t fcb_width = 0x2F;
-constexpr uint16_t fcb_column = 0x32;
-
-constexpr uint8_t device_disk = 0x00;
-constexpr uint8_t device_scrn = 0xFE;
-constexpr uint8_t device_lpt1 = 0xFD;
 
 constexpr uint8_t tab_stop = 8;
 
@@ -38,19 +30,21 @@ void console_char(Interp& in, uint8_t c) {
 
 // A file or device keeps its column in its control block: 0 after a CR, one more for every
 // character from 0x20 up.  The core's devices SCRN and LPT1 are served here; the others go
-// to the extension through hook point 0xE3.
+// to the extension through hook point 0xE3, and its own devices (COM1, COM2) keep the column
+// themselves.
 void file_char(Interp& in, uint8_t c) {
-    uint8_t device = in.mem[fcb_field(in, fcb_device)];
-    if (device == device_scrn) {
+    uint8_t device = in.mem[fcb_field(in, fcb::device)];
+    if (device == device_code::scrn) {
         console_char(in, c);
-    } else if (device == device_lpt1) {
+    } else if (device == device_code::lpt1_core) {
         printer_put(in, 0, c);
     } else {
         HookCall call{0, c, in.console.output_file};
         raise_hook(in, in.hooks, Hook::file_write_char, call);
     }
-    uint8_t& column = in.mem[fcb_field(in, fcb_column)];
-    if (device == device_lpt1) column = in.console.printer.column[0];
+    if (is_extension_device(device)) return;
+    uint8_t& column = in.mem[fcb_field(in, fcb::column)];
+    if (device == device_code::lpt1_core) column = in.console.printer.column[0];
     else if (c == '\r') column = 0;
     else if (c >= ' ') ++column;
 }
@@ -85,7 +79,7 @@ uint8_t output_column(const Interp& in) {
     switch (in.console.output_to) {
     case OutputTo::console: return in.console.column;
     case OutputTo::printer: return in.console.printer.column[0];
-    case OutputTo::file: return in.mem[fcb_field(in, fcb_column)];
+    case OutputTo::file: return in.mem[fcb_field(in, fcb::column)];
     }
     return 0;
 }
@@ -95,8 +89,8 @@ uint8_t output_width(const Interp& in) {
     case OutputTo::console: return in.console.width;
     case OutputTo::printer: return in.console.printer.width[0];
     case OutputTo::file:
-        if (in.mem[fcb_field(in, fcb_device)] == device_disk) return no_wrap_width;
-        return in.mem[fcb_field(in, fcb_width)];
+        if (in.mem[fcb_field(in, fcb::device)] == device_code::disk) return no_wrap_width;
+        return in.mem[fcb_field(in, fcb::width)];
     }
     return no_wrap_width;
 }

@@ -239,8 +239,15 @@ HookResult close_disk(Interp& in, HookCall& call) {
     return HookResult::Complete;
 }
 
+// One character to a file the core cannot serve: a disk file, or a device of the extension.
 HookResult write_disk(Interp& in, HookCall& call) {
-    if (fcb_device(in, call.value) != device_code::disk) return HookResult::Continue;
+    uint8_t code = fcb_device(in, call.value);
+    if (is_extension_device(code)) {
+        DeviceRequest op{DeviceOp::write_char, code, call.value, call.ch};
+        device_operation(in, op);
+        return HookResult::Complete;
+    }
+    if (code != device_code::disk) return HookResult::Continue;
     disk_write_byte(in, call.value, call.ch);
     return HookResult::Complete;
 }
@@ -390,6 +397,8 @@ void disk_close(Interp& in, Addr f) {
 void install_file_extension(Interp& in) {
     install_hooks(in.hooks, file_hooks);
     install_program_file_hooks(in);
+    install_device_width(in);
+    install_com_devices(in);
 }
 
 } // namespace basic

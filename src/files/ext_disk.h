@@ -56,8 +56,13 @@ TextPos fn_mki(Interp& in, TextPos pos);
 TextPos fn_mks(Interp& in, TextPos pos);
 TextPos fn_mkd(Interp& in, TextPos pos);
 
-// Attaches the file hooks: disk names, the disk device, new line on files, program files.
+// Attaches the file hooks: disk names, the disk device, new line on files, program files,
+// WIDTH on files and devices, and the serial ports.
 void install_file_extension(Interp& in);
+// WIDTH #n, w and WIDTH "device", w.
+void install_device_width(Interp& in);
+// The COM1 and COM2 devices: their names, their device table and their interrupt handlers.
+void install_com_devices(Interp& in);
 void install_program_file_hooks(Interp& in);
 
 // LOAD and RUN of a program file's bytes (tokenized, scrambled or text): the program is

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "console/console.h"
+#include "console/screen.h"
 #include "exec/text_reader.h"
 #include "expr/eval.h"
 #include "expr/output.h"
@@ -47,6 +48,11 @@ bool sequential_at_end(Interp& in, Addr f) {
 }
 
 bool file_at_end(Interp& in, Addr f) {
+    if (is_extension_device(fcb_device(in, f))) {
+        DeviceRequest op{DeviceOp::eof, fcb_device(in, f), f};
+        device_operation(in, op);
+        return op.value.int_value() != 0;
+    }
     if (fcb_device(in, f) != device_code::disk) raise_error(in, err::illegal_function_call);
     uint8_t mode = fcb_mode(in, f);
     if (mode == file_mode::output) raise_error(in, err::bad_file_mode);
@@ -142,6 +148,56 @@ TextPos fn_eof_ext(Interp& in, TextPos pos) {
     in.acc = truth(n == 0 ? console_at_end(in) : file_at_end(in, select_file(in, n)));
     return pos;
 }
+
+namespace {
+
+// WIDTH #n, w: the line width kept in the control block of a file open on a device (a disk
+// file has none); a device of the extension hears of it as well.
+TextPos width_of_file(Interp& in, TextPos pos) {
+    Addr f = select_file(in, read_file_number(in, pos));
+    expect_char(in, pos, ',');
+    uint8_t w = eval_byte(in, pos);
+    if (!is_statement_end(current_char(in, pos))) raise_error(in, err::syntax);
+    uint8_t code = fcb_device(in, f);
+    if (code == device_code::disk) raise_error(in, err::illegal_function_call);
+    in.mem[field(f, fcb::width)] = w;
+    if (is_extension_device(code)) {
+        DeviceRequest op{DeviceOp::width, code, f};
+        op.count = w;
+        device_operation(in, op);
+    }
+    return pos;
+}
+
+// WIDTH "device", w: the device's own width operation.
+TextPos width_of_device(Interp& in, TextPos pos) {
+    eval_expression(in, pos);
+    FileName name = parse_file_name(in, false);
+    expect_char(in, pos, ',');
+    uint8_t w = eval_byte(in, pos);
+    if (!is_statement_end(current_char(in, pos))) raise_error(in, err::syntax);
+    if (is_extension_device(name.device)) {
+        DeviceRequest op{DeviceOp::width, name.device, 0};
+        op.count = w;
+        device_operation(in, op);
+    } else if (name.device == device_code::scrn) {
+        screen_set_width(in, w);
+    } else if (name.device == device_code::lpt1_core) {
+        in.console.printer.width[0] = w;
+    } else {
+        raise_error(in, err::illegal_function_call);  // a disk file, KYBD, CAS1: no width
+    }
+    return pos;
+}
+
+TextPos stmt_width_device(Interp& in, TextPos pos) {
+    if (current_char(in, pos) == '#') return width_of_file(in, pos);
+    return width_of_device(in, pos);
+}
+
+} // namespace
+
+void install_device_width(Interp& in) { in.screen.links.width_device = stmt_width_device; }
 
 // RESET: every file closed, pending printer output sent, the disks reset.
 TextPos stmt_reset(Interp& in, TextPos pos) {

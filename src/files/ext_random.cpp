@@ -55,10 +55,8 @@ struct RecordPlace {
     uint16_t length;
 };
 
-RecordPlace place_record(Interp& in, TextPos& pos) {
-    uint8_t c = current_char(in, pos);
-    if (c == '(' || c == '@' || c == tok::step) raise_error(in, err::advanced_feature);
-    Addr f = random_file(in, pos);
+RecordPlace place_record(Interp& in, TextPos& pos, Addr f) {
+    if (fcb_mode(in, f) != file_mode::random) raise_error(in, err::bad_file_mode);
     uint32_t record = 0;
     if (current_char(in, pos) == ',') {
         next_char(in, pos);
@@ -155,8 +153,41 @@ TextPos stmt_field(Interp& in, TextPos pos) {
 TextPos stmt_lset(Interp& in, TextPos pos) { return set_field_text(in, pos, false); }
 TextPos stmt_rset(Interp& in, TextPos pos) { return set_field_text(in, pos, true); }
 
+namespace {
+
+// GET #n [, count] and PUT #n [, count] on a device that moves bytes itself (the serial
+// ports): the count is 1 to the record length, 0 or none meaning the record length.
+TextPos device_transfer(Interp& in, TextPos pos, Addr f, bool put) {
+    if (fcb_mode(in, f) != file_mode::random) raise_error(in, err::bad_file_mode);
+    uint16_t length = record_length(in, f);
+    int count = length;
+    if (current_char(in, pos) == ',') {
+        next_char(in, pos);
+        count = eval_integer(in, pos);
+        if (count < 0 || count > length) raise_error(in, err::illegal_function_call);
+        if (count == 0) count = length;
+    }
+    if (!is_statement_end(current_char(in, pos))) raise_error(in, err::syntax);
+    DeviceRequest op{DeviceOp::block_transfer, fcb_device(in, f), f};
+    op.count = static_cast<uint16_t>(count);
+    op.put = put;
+    device_operation(in, op);
+    return pos;
+}
+
+// The file of GET and PUT; a device of the extension takes the rest of the statement.
+Addr record_file(Interp& in, TextPos& pos) {
+    uint8_t c = current_char(in, pos);
+    if (c == '(' || c == '@' || c == tok::step) raise_error(in, err::advanced_feature);
+    return select_file(in, read_file_number(in, pos));
+}
+
+} // namespace
+
 TextPos stmt_put(Interp& in, TextPos pos) {
-    RecordPlace r = place_record(in, pos);
+    Addr f = record_file(in, pos);
+    if (is_extension_device(fcb_device(in, f))) return device_transfer(in, pos, f, true);
+    RecordPlace r = place_record(in, pos, f);
     uint16_t h = in.mem.word(field(r.f, fcb::handle));
     std::span<const uint8_t> record(&in.mem[field(r.f, fcb::record)], r.length);
     DosResult res = dos_write(in.machine, h, record);
@@ -169,7 +200,9 @@ TextPos stmt_put(Interp& in, TextPos pos) {
 
 // GET past the end of the file gives zeros for the missing bytes and sets the end flag.
 TextPos stmt_get(Interp& in, TextPos pos) {
-    RecordPlace r = place_record(in, pos);
+    Addr f = record_file(in, pos);
+    if (is_extension_device(fcb_device(in, f))) return device_transfer(in, pos, f, false);
+    RecordPlace r = place_record(in, pos, f);
     uint16_t h = in.mem.word(field(r.f, fcb::handle));
     std::span<uint8_t> record(&in.mem[field(r.f, fcb::record)], r.length);
     std::fill(record.begin(), record.end(), 0);

@@ -102,7 +102,14 @@ Addr file_argument(Interp& in, TextPos& pos) {
     return select_file(in, n);
 }
 
-Value disk_question(Interp& in, Addr f, Hook hook) {
+// LOC, LOF and EOF: a device of the extension answers through its table, a disk file through
+// the hook point `hook`.
+Value disk_question(Interp& in, Addr f, Hook hook, DeviceOp op) {
+    if (is_extension_device(fcb_device(in, f))) {
+        DeviceRequest request{op, fcb_device(in, f), f};
+        device_operation(in, request);
+        return request.value;
+    }
     if (fcb_device(in, f) != device_code::disk) raise_error(in, err::illegal_function_call);
     DeviceAnswer answer;
     HookCall call{0, 0, f, &answer};
@@ -147,19 +154,19 @@ void input_chars_from_file(Interp& in, int number, uint8_t n) {
 
 TextPos fn_eof(Interp& in, TextPos pos) {
     Addr f = file_argument(in, pos);
-    in.acc = disk_question(in, f, Hook::eof_other);
+    in.acc = disk_question(in, f, Hook::eof_other, DeviceOp::eof);
     return pos;
 }
 
 TextPos fn_loc(Interp& in, TextPos pos) {
     Addr f = file_argument(in, pos);
-    in.acc = disk_question(in, f, Hook::loc_disk);
+    in.acc = disk_question(in, f, Hook::loc_disk, DeviceOp::loc);
     return pos;
 }
 
 TextPos fn_lof(Interp& in, TextPos pos) {
     Addr f = file_argument(in, pos);
-    in.acc = disk_question(in, f, Hook::lof_disk);
+    in.acc = disk_question(in, f, Hook::lof_disk, DeviceOp::lof);
     return pos;
 }
 

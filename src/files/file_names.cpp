@@ -46,6 +46,18 @@ bool disk_name(Interp& in, Hook hook, std::string_view text, bool file0, FileNam
     return true;
 }
 
+// The extension's device list is searched before the core's (hook point 0xA8, `value` the
+// colon's place).
+bool extension_device_name(Interp& in, std::string_view text, size_t colon, FileName& out) {
+    DiskNameRequest request;
+    request.text = std::string(text);
+    HookCall call{0, 0, static_cast<uint16_t>(colon), &request};
+    if (raise_hook(in, in.hooks, Hook::filename_device_scan, call) != HookResult::Complete)
+        return false;
+    out = request.result;
+    return true;
+}
+
 } // namespace
 
 FileName parse_file_name(Interp& in, bool file0) {
@@ -67,6 +79,7 @@ FileName parse_file_name(Interp& in, bool file0) {
         return name;
     }
     if (colon < 2 || colon > 4) raise_error(in, err::bad_file_number);
+    if (extension_device_name(in, text, colon, name)) return name;
     for (const DeviceName& d : core_device_names) {
         if (!same_name(text.substr(0, colon), d.name)) continue;
         name.device = d.code;

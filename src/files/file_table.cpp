@@ -1,6 +1,7 @@
 // The file table and the core's devices: control block addresses, finding and selecting a
 // file, reading a character, opening on KYBD, SCRN and LPT1, closing.  Disk files are the
-// extension's, reached through hook points 0xDF (open), 0xE0 (close) and 0xE4 (read).
+// extension's, reached through hook points 0xDF (open), 0xE0 (close) and 0xE4 (read); so
+// are its devices (COM1, COM2), through its device tables at hook point 0xA9.
 #include "files/files.h"
 
 #include <cstring>
@@ -116,7 +117,18 @@ Addr file_prefix(Interp& in, TextPos& pos, bool for_output) {
     return f;
 }
 
+void device_operation(Interp& in, DeviceRequest& r) {
+    HookCall call{0, r.device, r.block, &r};
+    if (raise_hook(in, in.hooks, Hook::device_operation, call) != HookResult::Complete)
+        raise_error(in, err::device_unavailable);
+}
+
 void open_file(Interp& in, OpenRequest& r) {
+    if (is_extension_device(r.name->device)) {
+        DeviceRequest op{DeviceOp::open, r.name->device, r.block};
+        op.open = &r;
+        return device_operation(in, op);
+    }
     if (r.name->device != device_code::disk) return open_core_device(in, r);
     HookCall call{0, r.mode, r.block, &r};
     if (raise_hook(in, in.hooks, Hook::open_disk, call) != HookResult::Complete)
@@ -132,6 +144,12 @@ bool file_read_char(Interp& in, Addr f, uint8_t& c) {
     }
     uint8_t code = fcb_device(in, f);
     if (code == device_code::kybd) return console_read_char(in, c);
+    if (is_extension_device(code)) {
+        DeviceRequest op{DeviceOp::read_char, code, f};
+        device_operation(in, op);
+        c = op.ch;
+        return true;  // a device of the extension has no end of its data: reading waits
+    }
     if (code != device_code::disk) raise_error(in, err::illegal_function_call);
     DeviceAnswer answer;
     HookCall call{0, 0, f, &answer};
@@ -141,7 +159,15 @@ bool file_read_char(Interp& in, Addr f, uint8_t& c) {
     return !answer.end;
 }
 
-void file_put_back(Interp& in, Addr f, uint8_t c) { in.mem[Addr(f + fcb::look_ahead)] = c; }
+void file_put_back(Interp& in, Addr f, uint8_t c) {
+    uint8_t code = fcb_device(in, f);
+    if (!is_extension_device(code)) {
+        in.mem[Addr(f + fcb::look_ahead)] = c;
+        return;
+    }
+    DeviceRequest op{DeviceOp::put_back, code, f, c};
+    device_operation(in, op);
+}
 
 void close_file(Interp& in, uint8_t n) {
     Addr f = fcb_address(in, n);
@@ -149,6 +175,9 @@ void close_file(Interp& in, uint8_t n) {
     if (fcb_device(in, f) == device_code::disk) {
         HookCall call{0, 0, f};
         raise_hook(in, in.hooks, Hook::close_disk, call);
+    } else if (is_extension_device(fcb_device(in, f))) {
+        DeviceRequest op{DeviceOp::close, fcb_device(in, f), f};
+        device_operation(in, op);
     }
     if (in.console.output_to == OutputTo::file && in.console.output_file == f) {
         in.console.output_to = OutputTo::console;

@@ -55,6 +55,11 @@ constexpr uint8_t disk = 0x00, kybd = 0xFF, scrn = 0xFE, lpt1_core = 0xFD, cas1 
                   com1 = 0xFB, com2 = 0xFA, lpt1 = 0xF9, lpt2 = 0xF8, lpt3 = 0xF7;
 }
 
+// The devices served by the extension's own device tables: COM1, COM2, LPT1-LPT3.
+constexpr bool is_extension_device(uint8_t code) {
+    return code >= device_code::lpt3 && code <= device_code::com1;
+}
+
 // Fixed places of the files subsystem in the interpreter state.
 namespace layout {
 constexpr uint16_t file_table = files_base;          // word: the file pointer table
@@ -125,6 +130,37 @@ struct OpenRequest {
 // Opens file block `f` on `name` in `mode`: a device through its open operation, a disk
 // file through the extension (error 68 without one).
 void open_file(Interp& in, OpenRequest& request);
+
+// The operations of a device table, by their numbers.
+enum class DeviceOp : uint8_t {
+    open = 0x00,
+    close = 0x02,
+    block_transfer = 0x04,  // GET and PUT with a byte count
+    write_char = 0x06,
+    read_char = 0x08,
+    loc = 0x0A,
+    lof = 0x0C,
+    eof = 0x0E,
+    reserved = 0x10,
+    put_back = 0x12,
+    width = 0x14,
+};
+
+// One operation on an extension device (hook point 0xA9, `data`).
+struct DeviceRequest {
+    DeviceOp op = DeviceOp::reserved;
+    uint8_t device = 0;      // the device code (also for WIDTH "name", which has no block)
+    Addr block = 0;          // the control block (0 for WIDTH "name")
+    uint8_t ch = 0;          // write_char, put_back: the byte; read_char: the byte read
+    uint16_t count = 0;      // block_transfer: bytes to move; width: the width
+    bool put = false;        // block_transfer: PUT (else GET)
+    OpenRequest* open = nullptr;
+    Value value{};           // loc, lof, eof
+};
+
+// Runs an operation of an extension device through its device table; error 68 when the
+// device has no table (not fitted, or no extension).
+void device_operation(Interp& in, DeviceRequest& request);
 
 // One byte from file block `f` (the look-ahead byte first); false at the end of its data.
 bool file_read_char(Interp& in, Addr f, uint8_t& c);

@@ -39,6 +39,7 @@ uint16_t equipment_word(const Machine& m) {
     bool mono = m.options.video.adapter == Adapter::mda ||
                 (ega_present(m) && m.options.video.display == Display::monochrome);
     word |= mono ? 0x30 : 0x20;                     // initial video mode 80x25 (mono/colour)
+    word |= static_cast<uint16_t>((m.options.serial_ports & 7) << 9);
     word |= static_cast<uint16_t>((m.options.printers & 3) << 14);
     return word;
 }
@@ -47,6 +48,8 @@ void reset_bios_data(Machine& m) {
     static constexpr uint16_t printer_bases[] = {0x378, 0x278, 0x3BC};
     for (int i = 0; i < m.options.printers && i < 3; ++i)
         mem_write_word(m, bda::printer_ports + 2 * i, printer_bases[i]);
+    for (int i = 0; i < m.options.serial_ports && i < serial_port::count; ++i)
+        mem_write_word(m, bda::serial_ports + 2 * i, serial_port::bases[i]);
     mem_write_word(m, bda::equipment, equipment_word(m));
     mem_write_word(m, bda::memory_kb, 640);
     mem_write_word(m, bda::key_head, bda::key_buffer_first);

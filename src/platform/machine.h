@@ -6,9 +6,11 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/dos.h"
 #include "platform/keyboard.h"
+#include "platform/serial.h"
 #include "platform/snapshot.h"
 #include "platform/timer.h"
 #include "platform/video.h"
@@ -36,6 +38,9 @@ struct MachineOptions {
     VideoConfig video;               // EGA 256 KB on an enhanced colour display
     uint8_t model = default_model;
     uint8_t printers = 1;            // entries in the BIOS printer-port table
+    uint8_t serial_ports = 2;        // entries in the BIOS serial-port table
+    // The host device each serial port's line is connected to; empty: nothing connected.
+    std::array<std::string, serial_port::count> serial_paths;
     bool enhanced_keyboard = true;   // a 101/102-key keyboard with the extended services
     bool virtual_clock = false;      // time moves only as the machine runs (tests, batch runs)
 };
@@ -46,6 +51,7 @@ constexpr uint32_t key = 1u << 0;        // key events are waiting in the key qu
 constexpr uint32_t ctrl_break = 1u << 1; // the Ctrl-Break key was pressed
 constexpr uint32_t timer = 1u << 2;      // a timer deadline has passed
 constexpr uint32_t quit = 1u << 3;       // the host is going away: the machine halts
+constexpr uint32_t serial = 1u << 4;     // a serial line received bytes or hung up
 } // namespace attention
 
 // The game port's two joysticks and the light pen as a host reports them (host threads write,
@@ -96,6 +102,8 @@ struct Machine {
     uint8_t system_control = 0;       // port 0x61: speaker gate and data, keyboard acknowledge
     uint32_t keyboard_acks = 0;       // pulses of bit 7 of port 0x61
     uint32_t end_of_interrupts = 0;   // 0x20 written to port 0x20
+    // Last, so that their reader threads end before anything they post to goes away.
+    std::array<SerialLine, serial_port::count> serial;
 
     // The data area as a plain 64 KB block (it never crosses the 1 MB wrap).
     uint8_t* data_area() { return memory->data() + linear(data_segment, 0); }

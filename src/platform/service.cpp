@@ -78,6 +78,7 @@ void service(Machine& m) {
     if (bits & attention::ctrl_break) keyboard_interrupt(m, ctrl_break_key);
     run_keyboard(m);
     run_due_ticks(m);
+    run_serial_interrupts(m);
     publish_if_due(m);
     m.timer.wake_at.store(next_deadline(m), std::memory_order_relaxed);
     if (uint32_t again = still_pending(m)) m.attention.fetch_or(again, std::memory_order_relaxed);

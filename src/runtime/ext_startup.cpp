@@ -9,6 +9,7 @@
 #include "exec/exec.h"
 #include "expr/output.h"
 #include "files/files.h"
+#include "files/ext_com.h"
 #include "files/ext_disk.h"
 #include "files/printer.h"
 #include "files/program_files.h"
@@ -26,7 +27,6 @@ namespace {
 constexpr uint16_t default_memory_top = 0xFFFE;
 constexpr uint16_t free_memory_units = 0xA000;  // 16-byte units the host lends the interpreter
 constexpr uint16_t note_queue_size = 140;
-constexpr uint16_t serial_port_block = 28, serial_queue_header = 12, transmit_queue = 140;
 constexpr uint16_t redirect_block = 53;
 
 struct Options {
@@ -98,11 +98,7 @@ Options read_command_line(Interp& in, const std::vector<std::string>& args) {
 // Where the file pointer table goes: after the interpreter state, the note queue and the
 // serial ports' blocks and queues.
 uint32_t file_table_start(const Interp& in) {
-    const StartupSettings& s = in.settings;
-    uint32_t p = layout::state_size + note_queue_size;
-    if (s.comm_buffer != 0)
-        p += 2u * (serial_port_block + serial_queue_header + s.comm_buffer + transmit_queue);
-    return p;
+    return layout::state_size + note_queue_size + com_area_size(in);
 }
 
 // The end of the fixed blocks: the file pointer table and the file control blocks follow the
@@ -159,10 +155,15 @@ TextPos start_up(Interp& in, const std::vector<std::string>& args) {
 // The one way back to the operating system: open files closed, buffered output written, the
 // printer file flushed, and the screen left with the key line off.
 int leave_interpreter(Interp& in, int status) {
-    try {
-        close_all_files(in);  // buffers flushed, end-of-file marks written
-    } catch (const BasicError&) {
-        // A file that cannot be written at exit is lost; the process ends all the same.
+    // A file that cannot be written at exit is lost, and Ctrl-Break may end the wait for a
+    // serial port's last bytes; either way that file is closed and the others still are.
+    for (unsigned attempt = 0; attempt <= in.settings.file_count; ++attempt) {
+        try {
+            close_all_files(in);  // buffers flushed, end-of-file marks written
+            break;
+        } catch (const BasicError&) {
+        } catch (const ToPrompt&) {
+        }
     }
     stop_all_sound(in);
     if (in.console.on_screen) set_key_line(in, false);
@@ -177,6 +178,7 @@ void lay_out_memory(Interp& in) {
     uint32_t blocks_end = control_blocks_end(in);
     uint32_t top = in.settings.memory_given ? in.settings.memory_top : default_memory_top;
     if (blocks_end + 1 >= top) raise_error(in, err::out_of_memory);
+    build_com_ports(in, static_cast<Addr>(layout::state_size + note_queue_size));
     build_file_table(in, static_cast<Addr>(file_table_start(in)));
     uint32_t free_bytes = (top - (blocks_end + 1)) & ~0xFu;
     uint32_t stack = free_bytes / 8 > 512 ? 512 : free_bytes / 8;

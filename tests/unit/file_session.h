@@ -26,13 +26,23 @@ struct FileSession {
     // operating system's environment block.
     explicit FileSession(std::initializer_list<const char*> files = {},
                          const std::vector<std::string>& environment = {}) {
+        start(files, environment);
+    }
+    // A session on a machine built with `options`, with start-up settings (such as /C:n)
+    // changed by `configure` before the memory is laid out.
+    explicit FileSession(const MachineOptions& options, void (*configure)(StartupSettings&) = nullptr)
+        : s(install_extension, options) {
+        if (configure) configure(s.in.settings);
+        start({}, {});
+    }
+    ~FileSession() { std::filesystem::remove_all(dir); }
+    void start(std::initializer_list<const char*> files, const std::vector<std::string>& environment) {
         char name[] = "/tmp/basic-files-XXXXXX";
         dir = mkdtemp(name);
         for (const char* f : files) std::ofstream(dir / f) << "x";
         dos_start(s.machine, dir.string(), environment);
         lay_out_memory(s.in);
     }
-    ~FileSession() { std::filesystem::remove_all(dir); }
     FileSession(const FileSession&) = delete;
     FileSession& operator=(const FileSession&) = delete;
 
