@@ -75,7 +75,10 @@ void sample_game_port(Interp& in) {
 
 } // namespace
 
-void set_pen_polling(Interp& in, bool on) { in.screen.devices.pen_on = on; }
+void set_pen_polling(Interp& in, bool on) {
+    in.screen.devices.pen_on = on;
+    in.machine.devices.pen_wanted = on;
+}
 void set_trigger_polling(Interp& in, bool on) { in.screen.devices.strig_on = on; }
 
 TextPos stmt_pen_switch(Interp& in, TextPos pos) {

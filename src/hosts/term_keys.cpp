@@ -65,9 +65,24 @@ std::optional<TermKey> csi_key(const std::vector<int>& params, char final) {
     return std::nullopt;
 }
 
+// ESC [ < button ; column ; row M (pressed or moved) or m (released), column and row from 1.
+// Button 0 is the left one; 32 added means a move with it held; wheel and other buttons
+// report only where the mouse is.
+std::optional<TermKey> mouse_report(const std::vector<int>& params, char final) {
+    if (params.size() != 3 || (final != 'M' && final != 'm')) return std::nullopt;
+    TermKey k;
+    k.is_mouse = true;
+    k.mouse.col = params[1] - 1;
+    k.mouse.row = params[2] - 1;
+    int button = params[0] & ~(4 | 8 | 16 | 32);  // without the modifier and motion bits
+    k.mouse.left_down = final == 'M' && button == 0;
+    return k;
+}
+
 // ESC [ ... or ESC O ...: parameters, then a final byte 0x40-0x7E.
 Piece decode_sequence(std::string_view s) {
     bool ss3 = s[1] == 'O';
+    bool mouse = s.size() > 2 && s[1] == '[' && s[2] == '<';
     if (s.size() > 2 && s[1] == '[' && s[2] == '[') {  // the Linux console's F1-F5
         if (s.size() < 4) return {};
         if (s[3] >= 'A' && s[3] <= 'E') return {4, special(static_cast<PcKey>(static_cast<int>(PcKey::f1) + s[3] - 'A'), {})};
@@ -85,7 +100,7 @@ Piece decode_sequence(std::string_view s) {
         } else if (c >= 0x40 && c <= 0x7E) {
             if (value >= 0) params.push_back(value);
             if (ss3 && params.size() == 1) params.insert(params.begin(), 1);  // ESC O 5 P
-            return {i + 1, csi_key(params, c)};
+            return {i + 1, mouse ? mouse_report(params, c) : csi_key(params, c)};
         } else if (c < 0x20 || c > 0x3F) {
             return {i, std::nullopt};  // not a sequence after all: drop what came so far
         }

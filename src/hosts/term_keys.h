@@ -1,5 +1,6 @@
 // Decodes what a terminal sends (UTF-8 text, control bytes, xterm and Linux console escape
-// sequences) into PC key events.  Ctrl-C is the Ctrl-Break key.
+// sequences) into PC key events.  Ctrl-C is the Ctrl-Break key.  The mouse reports of xterm's
+// extended mode (ESC [ < button ; column ; row M or m) come out as mouse events.
 #pragma once
 #include <string>
 #include <string_view>
@@ -9,9 +10,19 @@
 
 namespace basic {
 
+// Where the mouse is, in text cells from 0, and whether its left button is held.
+struct TermMouse {
+    int row = 0, col = 0;
+    bool left_down = false;
+};
+
 struct TermKey {
+    TermKey() = default;
+    TermKey(KeyEvent k, bool brk) : key(k), ctrl_break(brk) {}
     KeyEvent key;
     bool ctrl_break = false;
+    bool is_mouse = false;  // `mouse` holds a mouse report, `key` nothing
+    TermMouse mouse;
 };
 
 class TermKeyDecoder {

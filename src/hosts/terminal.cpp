@@ -41,6 +41,11 @@ using Clock = std::chrono::steady_clock;
 constexpr int poll_ms = 15;
 constexpr auto lone_escape_wait = std::chrono::milliseconds(40);
 
+// xterm's mouse reporting (button presses and drags, extended coordinates), asked for only
+// while a program polls the light pen: otherwise the mouse selects text as usual.
+constexpr const char* mouse_reports_on = "\x1B[?1000h\x1B[?1002h\x1B[?1006h";
+constexpr const char* mouse_reports_off = "\x1B[?1006l\x1B[?1002l\x1B[?1000l";
+
 // A signal handler reaches only static storage, so what it needs to put the terminal back
 // is kept here: the tty, its settings before the run, and the terminal's reset sequence.
 struct RestoreInfo {
@@ -95,6 +100,7 @@ struct TermState {
     bool sixteen_colours = false;
     std::array<bool, 257> pair_ready{};
     bool gone = false;  // the terminal hung up
+    bool mouse_reports = false;  // the terminal reports the mouse (while a program polls the pen)
     std::shared_ptr<CommandHandoff> handoff = std::make_shared<CommandHandoff>();
 };
 
@@ -178,6 +184,8 @@ bool terminal_open(HostSession& s) {
     make_raw(t.in_fd);
     restore_info.fd = t.in_fd;
     restore_info.out_fd = t.out_fd;
+    std::strncpy(restore_info.sequence, mouse_reports_off, sizeof restore_info.sequence - 1);
+    restore_info.length = std::strlen(restore_info.sequence);
     add_capability(restore_info, "sgr0");
     add_capability(restore_info, "cnorm");
     add_capability(restore_info, "rmcup");
@@ -320,10 +328,32 @@ void read_keys(TermState& t) {
     t.backlog.insert(t.backlog.end(), keys.begin(), keys.end());
 }
 
+// The mouse as the light pen: the left button held presses it on the cell under the mouse.
+void move_pen(HostSession& s, const TermState& t, const TermMouse& m) {
+    InputDevices& d = s.machine.devices;
+    int columns = t.shown.columns ? t.shown.columns : 80;
+    if (m.left_down) {
+        d.pen_row = static_cast<uint8_t>(m.row);
+        d.pen_col = static_cast<uint8_t>(m.col);
+        d.pen_x = static_cast<uint16_t>(m.col * (640 / columns));
+        d.pen_y = static_cast<uint16_t>(m.row * 8);
+    }
+    d.pen_down = m.left_down;
+}
+
+void set_mouse_reports(TermState& t, bool on) {
+    if (t.mouse_reports == on) return;
+    t.mouse_reports = on;
+    std::fputs(on ? mouse_reports_on : mouse_reports_off, t.out_file);
+    std::fflush(t.out_file);
+}
+
 void deliver_keys(HostSession& s, TermState& t) {
     while (!t.backlog.empty()) {
         const TermKey& k = t.backlog.front();
-        if (k.ctrl_break) {
+        if (k.is_mouse) {
+            move_pen(s, t, k.mouse);
+        } else if (k.ctrl_break) {
             post_ctrl_break(s.machine);
         } else if (!post_key(s.machine, k.key)) {
             return;
@@ -338,6 +368,8 @@ void run_handed_command(TermState& t) {
     CommandHandoff& h = *t.handoff;
     std::unique_lock lock(h.mutex);
     if (!h.pending) return;
+    bool mouse = t.mouse_reports;
+    set_mouse_reports(t, false);
     def_prog_mode();
     endwin();
     tcsetattr(t.in_fd, TCSANOW, &restore_info.saved);
@@ -346,6 +378,7 @@ void run_handed_command(TermState& t) {
     make_raw(t.in_fd);
     clearok(curscr, TRUE);
     render(t);
+    set_mouse_reports(t, mouse);
     h.pending = false;
     h.changed.notify_all();
 }
@@ -362,6 +395,7 @@ void terminal_run(HostSession& s) {
         }
         if (window_resized) handle_resize(t);
         run_handed_command(t);
+        set_mouse_reports(t, s.machine.devices.pen_wanted.load());
         if (take_snapshot(s.machine, t.shown, t.seen)) {
             t.seen = t.shown.sequence;
             render(t);
@@ -372,6 +406,7 @@ void terminal_run(HostSession& s) {
 void terminal_close(HostSession& s) {
     TermState& t = term(s);
     s.machine.dos.run_command = run_host_command;
+    set_mouse_reports(t, false);
     endwin();
     delscreen(t.screen);
     std::fclose(t.out_file);

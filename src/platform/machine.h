@@ -67,6 +67,8 @@ struct InputDevices {
     std::atomic<bool> pen_down{false};
     std::atomic<uint16_t> pen_x{0}, pen_y{0};
     std::atomic<uint8_t> pen_row{0}, pen_col{0};
+    // The interpreter polls the pen (PEN ON): a host may then take the mouse as the pen.
+    std::atomic<bool> pen_wanted{false};
     uint32_t port_reads = 0;  // reads of port 0x201 since a write started its one-shots
 };
 

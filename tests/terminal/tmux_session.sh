@@ -1,8 +1,8 @@
 #!/bin/bash
 # Drives the interpreter in a real terminal (a tmux pane) as a user would: types a program,
 # lists it, edits a line with the arrow keys, runs it, stops a loop with Ctrl-C, runs a command
-# with SHELL (which gets the terminal as it was before the run) and leaves with SYSTEM; the
-# terminal settings must be as they were before.
+# with SHELL (which gets the terminal as it was before the run), presses the light pen with the
+# mouse and leaves with SYSTEM; the terminal settings must be as they were before.
 set -u
 basic=$1
 command -v tmux >/dev/null || { echo "tmux is missing"; exit 1; }
@@ -42,6 +42,14 @@ if ! diff "$scratch/before" "$scratch/during"; then
     echo "FAIL: the command SHELL ran did not get the terminal as it was"
     exit 1
 fi
+# The mouse is the light pen while a program polls it: a press on row 5, column 12.
+tm send-keys -t t 'NEW' Enter '10 PEN ON' Enter '20 IF PEN(0)=0 THEN 20' Enter \
+    '30 PRINT "PEN AT";PEN(6);PEN(7)' Enter 'RUN' Enter
+sleep 0.3
+tm send-keys -t t -l $'\e[<0;12;5M'
+sleep 0.3
+tm send-keys -t t -l $'\e[<0;12;5m'
+wait_for 'PEN AT 5  12'
 tm send-keys -t t 'SYSTEM' Enter
 wait_for ENDED
 if ! diff "$scratch/before" "$scratch/after"; then

@@ -105,6 +105,29 @@ TEST(TermKeys, UnknownSequencesTypeNothing) {
     EXPECT_EQ(keys[0].key.ch, 'z');
 }
 
+// The extended mouse reports: the left button pressed, dragged and released, another button
+// and the wheel only placing the mouse; keys around them are still keys.
+TEST(TermKeys, MouseReportsGiveTheCellAndTheLeftButton) {
+    std::vector<TermKey> keys =
+        decode("\x1B[<0;12;5M\x1B[<32;13;5Mx\x1B[<0;13;6m\x1B[<2;1;1M\x1B[<64;80;25M");
+    ASSERT_EQ(keys.size(), 6u);
+    struct Expected {
+        bool mouse;
+        int row, col;
+        bool down;
+    } expected[] = {{true, 4, 11, true}, {true, 4, 12, true}, {false, 0, 0, false},
+                    {true, 5, 12, false}, {true, 0, 0, false}, {true, 24, 79, false}};
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const Expected& e = expected[i];
+        EXPECT_EQ(keys[i].is_mouse, e.mouse) << i;
+        if (!e.mouse) continue;
+        EXPECT_EQ(keys[i].mouse.row, e.row) << i;
+        EXPECT_EQ(keys[i].mouse.col, e.col) << i;
+        EXPECT_EQ(keys[i].mouse.left_down, e.down) << i;
+    }
+    EXPECT_EQ(keys[2].key.ch, 'x');
+}
+
 TEST(KeyScript, TextNamedKeysAndModifiers) {
     std::vector<TermKey> keys;
     std::string error;
