@@ -37,8 +37,8 @@ struct FileSession {
     }
     ~FileSession() { std::filesystem::remove_all(dir); }
     void start(std::initializer_list<const char*> files, const std::vector<std::string>& environment) {
-        char name[] = "/tmp/basic-files-XXXXXX";
-        dir = mkdtemp(name);
+        std::string name = (std::filesystem::temp_directory_path() / "basic-files-XXXXXX").string();
+        dir = mkdtemp(name.data());
         for (const char* f : files) std::ofstream(dir / f) << "x";
         dos_start(s.machine, dir.string(), environment);
         lay_out_memory(s.in);
