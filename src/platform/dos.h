@@ -118,6 +118,17 @@ constexpr std::string_view dos_command_interpreter = "C:\\COMMAND.COM";
 constexpr uint32_t shell_marker_address = 0x050F;
 constexpr const char* shell_marker_variable = "BASIC_SHELL";
 
+// A failure the operating system reports through its critical-error interrupt (24h) rather
+// than as an error return: the medium is write-protected (a read-only file system here), the
+// drive is not ready, or a read or write failed on it.
+namespace critical {
+constexpr uint8_t write_protected = 0, not_ready = 2, general_failure = 12;
+}
+struct CriticalError {
+    uint8_t code = 0;
+    uint8_t drive = 2;  // 0 = A:
+};
+
 struct DosState {
     std::array<std::string, 26> drive_roots;   // host directory of each drive, "" = none
     std::array<std::string, 26> current_dirs;  // per drive, without drive and leading '\'
@@ -134,6 +145,10 @@ struct DosState {
     // Runs a command for SHELL.  A host that owns the terminal replaces it with one that gives
     // the terminal up meanwhile.
     std::function<int(const HostCommand&)> run_command = run_host_command;
+    // The interpreter's critical-error handler: it turns the failure into an error of its own
+    // and does not return.  Without one the call fails with the error number the failure
+    // maps to.
+    std::function<void(const CriticalError&)> critical_error;
 };
 
 // Start-up: drive C: at `start_dir`, the standard handles, the environment block from
@@ -169,6 +184,10 @@ DosResult dos_rename(Machine& machine, std::string_view from, std::string_view t
 DosResult dos_lock(Machine& machine, uint16_t handle, uint32_t offset, uint32_t length,
                    bool unlock);                                                   // 5Ch
 ExtendedError dos_extended_error(Machine& machine);                                // 59h
+// A host call on drive `drive` (0 = A:) failed with `host_errno`: a critical failure goes to
+// the critical-error handler (the extended error recorded first); otherwise, or without a
+// handler, the error number it maps to.
+uint16_t dos_host_failure(Machine& machine, int host_errno, uint8_t drive);
 
 // Directories and drives.
 DosResult dos_find_first(Machine& machine, std::string_view pattern, uint8_t attribute,

@@ -77,7 +77,7 @@ DosResult dos_mkdir(Machine& m, std::string_view path) {
     ResolvedName r = resolve_name(m, path);
     if (r.error) return dos_fail(m, r.error == dos_error::file_not_found ? dos_error::path_not_found : r.error);
     if (r.exists || r.leaf.empty()) return dos_fail(m, dos_error::access_denied);
-    if (mkdir(r.host_path.c_str(), 0755) != 0) return dos_fail(m, error_from_errno(errno));
+    if (mkdir(r.host_path.c_str(), 0755) != 0) return dos_fail(m, dos_host_failure(m, errno, r.drive));
     return {};
 }
 
@@ -88,7 +88,7 @@ DosResult dos_rmdir(Machine& m, std::string_view path) {
     std::string dos_path = r.dos_dir.empty() ? r.leaf : r.dos_dir + "\\" + r.leaf;
     if (r.leaf.empty() || m.dos.current_dirs[r.drive] == dos_path)
         return dos_fail(m, dos_error::current_directory);
-    if (rmdir(r.host_path.c_str()) != 0) return dos_fail(m, error_from_errno(errno));
+    if (rmdir(r.host_path.c_str()) != 0) return dos_fail(m, dos_host_failure(m, errno, r.drive));
     return {};
 }
 

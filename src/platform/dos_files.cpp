@@ -16,6 +16,13 @@ namespace {
 constexpr int first_free_handle = 5;
 enum DeviceRow { nul, prn, lpt1, lpt2, lpt3, aux, com1, com2, con };
 
+// A host call on a handle failed: on a file of a drive (its information word holds the drive)
+// it may be a critical failure; on a device it maps as it is.
+uint16_t handle_failure(Machine& m, const DosHandle& d, int err) {
+    if (d.info & device_info::character_device) return error_from_errno(err);
+    return dos_host_failure(m, err, static_cast<uint8_t>(d.info & 0x3F));
+}
+
 DosHandle* handle_of(Machine& m, uint16_t h) {
     if (h >= dos_handle_count || m.dos.handles[h].fd < 0) return nullptr;
     return &m.dos.handles[h];
@@ -68,7 +75,7 @@ DosResult open_resolved(Machine& m, const ResolvedName& r, int flags, uint8_t mo
     }
     if (r.directory) return dos_fail(m, dos_error::access_denied);
     int fd = open(r.host_path.c_str(), flags | O_CLOEXEC, 0644);
-    if (fd < 0) return dos_fail(m, error_from_errno(errno));
+    if (fd < 0) return dos_fail(m, dos_host_failure(m, errno, r.drive));
     return attach(m, fd, r.drive, false);
 }
 
@@ -168,7 +175,7 @@ DosResult dos_read(Machine& m, uint16_t h, std::span<uint8_t> buffer) {
     if (!d) return dos_fail(m, dos_error::invalid_handle);
     if (d->standard) return read_standard(m, *d, buffer);
     ssize_t n = read(d->fd, buffer.data(), buffer.size());
-    if (n < 0) return dos_fail(m, error_from_errno(errno));
+    if (n < 0) return dos_fail(m, handle_failure(m, *d, errno));
     return {0, static_cast<uint32_t>(n)};
 }
 
@@ -178,11 +185,11 @@ DosResult dos_write(Machine& m, uint16_t h, std::span<const uint8_t> data) {
     if (d->standard) return write_standard(m, *d, data);
     if (data.empty()) {
         off_t at = lseek(d->fd, 0, SEEK_CUR);
-        if (at >= 0 && ftruncate(d->fd, at) != 0) return dos_fail(m, error_from_errno(errno));
+        if (at >= 0 && ftruncate(d->fd, at) != 0) return dos_fail(m, handle_failure(m, *d, errno));
         return {};
     }
     ssize_t n = write(d->fd, data.data(), data.size());
-    if (n < 0) return dos_fail(m, error_from_errno(errno));
+    if (n < 0) return dos_fail(m, handle_failure(m, *d, errno));
     return {0, static_cast<uint32_t>(n)};
 }
 
@@ -201,7 +208,7 @@ DosResult dos_delete(Machine& m, std::string_view name) {
     if (r.error) return dos_fail(m, r.error);
     if (!r.exists) return dos_fail(m, dos_error::file_not_found);
     if (r.directory) return dos_fail(m, dos_error::access_denied);
-    if (unlink(r.host_path.c_str()) != 0) return dos_fail(m, error_from_errno(errno));
+    if (unlink(r.host_path.c_str()) != 0) return dos_fail(m, dos_host_failure(m, errno, r.drive));
     return {};
 }
 
@@ -212,7 +219,7 @@ DosResult dos_rename(Machine& m, std::string_view from, std::string_view to) {
     if (b.error) return dos_fail(m, b.error == dos_error::file_not_found ? dos_error::path_not_found : b.error);
     if (a.drive != b.drive) return dos_fail(m, dos_error::not_same_device);
     if (b.exists) return dos_fail(m, dos_error::access_denied);
-    if (rename(a.host_path.c_str(), b.host_path.c_str()) != 0) return dos_fail(m, error_from_errno(errno));
+    if (rename(a.host_path.c_str(), b.host_path.c_str()) != 0) return dos_fail(m, dos_host_failure(m, errno, a.drive));
     return {};
 }
 

@@ -277,6 +277,36 @@ DosResult dos_fail(Machine& m, uint16_t error) {
     return {error, 0};
 }
 
+uint16_t dos_host_failure(Machine& m, int err, uint8_t drive) {
+    CriticalError e;
+    e.drive = drive;
+    ExtendedError extended;
+    switch (err) {
+    case EROFS:
+        e.code = critical::write_protected;
+        extended = {19, 11, 7, 2};  // write-protected: media, retry after the user acts, disk
+        break;
+    case ENXIO:
+    case ENODEV:
+    case ENOMEDIUM:
+        e.code = critical::not_ready;
+        extended = {21, 11, 7, 2};  // drive not ready
+        break;
+    case EIO:
+        e.code = critical::general_failure;
+        extended = {31, 13, 4, 2};  // general failure: unknown, abort
+        break;
+    default:
+        return error_from_errno(err);
+    }
+    if (m.dos.critical_error) {
+        m.dos.last_error = extended;
+        m.dos.call_failed = 1;
+        m.dos.critical_error(e);
+    }
+    return error_from_errno(err);
+}
+
 uint16_t error_from_errno(int err) {
     static constexpr struct {
         int host;

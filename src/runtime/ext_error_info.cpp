@@ -1,5 +1,5 @@
 // EXTERR, ERDEV and ERDEV$: what the operating system said about the last failed call and the
-// last critical error.
+// last critical error, and the critical-error handler that records the latter.
 #include "exec/text_reader.h"
 #include "expr/eval.h"
 #include "expr/strings.h"
@@ -51,6 +51,34 @@ void keep_os_error_for_error(Interp& in) {
     in.os_error.error_class = e.error_class;
     in.os_error.action = e.action;
     in.os_error.locus = e.locus;
+}
+
+namespace {
+
+// The critical-error handler: the device error kept for ERDEV (the code, and for a disk no
+// attribute bits) and ERDEV$ (the drive), the disks reset after a write-protect error, and
+// the failure raised as the interpreter's error.
+[[noreturn]] void take_critical_error(Interp& in, const CriticalError& e) {
+    in.os_error.device_word = e.code;
+    in.os_error.device_text = std::string(1, static_cast<char>('A' + e.drive)) + ":";
+    if (e.code == critical::write_protected) dos_disk_reset(in.machine);
+    switch (e.code) {
+    case critical::write_protected: raise_error(in, err::permission_denied);
+    case critical::not_ready: raise_error(in, err::disk_not_ready);
+    case critical::general_failure: {
+        uint16_t extended = in.machine.dos.last_error.code;
+        if (extended == dos_error::sharing_violation || extended == dos_error::lock_violation)
+            raise_error(in, err::permission_denied);
+        raise_error(in, err::device_io);
+    }
+    default: raise_error(in, err::device_io);
+    }
+}
+
+} // namespace
+
+void install_critical_error_handler(Interp& in) {
+    in.machine.dos.critical_error = [&in](const CriticalError& e) { take_critical_error(in, e); };
 }
 
 } // namespace basic

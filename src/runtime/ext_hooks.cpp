@@ -129,6 +129,7 @@ void install_extension(Interp& in) {
     // forget.
     in.hooks.statement_gate[0] = &in.mem[layout::pending_events];
     in.hooks.statement_gate[1] = &in.machine.dos.call_failed;
+    install_critical_error_handler(in);
     install_keyword_hooks(in);
     install_overrides(in);
     install_screen_extension(in);

@@ -27,6 +27,9 @@ inline void clear_statement_os_error(Interp& in) {
         in.machine.dos.call_failed = 0;
 }
 void keep_os_error_for_error(Interp& in);
+// Makes the operating system's critical failures (a write-protected medium, a drive not
+// ready, a failed read or write) the interpreter's errors, recorded for ERDEV and ERDEV$.
+void install_critical_error_handler(Interp& in);
 
 // DATE$, TIME$ and TIMER as values, and DATE$ = / TIME$ = as statements.
 TextPos fn_date(Interp& in, TextPos pos);

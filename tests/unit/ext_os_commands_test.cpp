@@ -3,6 +3,7 @@
 // commands run through the host's shell.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -177,6 +178,34 @@ TEST(Exterr, TheFailedCallOfTheErringStatementOnly) {
               " 53  18  8  3  2 \n"
               " 76  3  8  3  2 \n"
               " 53  0  0  0  0 \n");
+}
+
+// The operating system's critical failures of a drive: the interpreter's error, with the
+// device record for ERDEV and ERDEV$ and the extended error for EXTERR; another failure maps
+// to its error number.
+TEST(CriticalError, ADrivesFailureIsTheInterpretersErrorWithItsDeviceRecord) {
+    struct Case {
+        int host_errno;
+        uint8_t critical_code, error;
+        uint16_t extended;
+    } cases[] = {{EROFS, 0, 70, 19}, {ENXIO, 2, 71, 21}, {EIO, 12, 57, 31}};
+    for (const Case& c : cases) {
+        OsSession os;
+        try {
+            dos_host_failure(os.s.machine, c.host_errno, 2);
+            ADD_FAILURE() << c.host_errno << " returned";
+        } catch (const BasicError& e) {
+            EXPECT_EQ(e.code, c.error) << c.host_errno;
+        }
+        EXPECT_EQ(os.s.in.os_error.device_word, c.critical_code);
+        EXPECT_EQ(os.s.in.os_error.device_text, "C:");
+        EXPECT_EQ(dos_extended_error(os.s.machine).code, c.extended);
+        EXPECT_EQ(os.run("10 PRINT ERDEV; ERDEV$\n"),
+                  " " + std::to_string(c.critical_code) + " C:\n");
+    }
+    OsSession os;
+    EXPECT_EQ(dos_host_failure(os.s.machine, ENOENT, 2), dos_error::file_not_found);
+    EXPECT_EQ(os.s.in.os_error.device_text, "");
 }
 
 } // namespace
