@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "hosts/hosts.h"
+#include "platform/cassette.h"
 #include "platform/service.h"
 #include "runtime/extension.h"
 #include "runtime/interp.h"
@@ -24,6 +25,7 @@ struct CommandLine {
     bool window = false;
     basic::HostOptions host;
     std::string printer_file;  // where LPT1's output goes ("" keeps the default)
+    std::string cassette_file;  // the tape image in the cassette recorder ("" the default)
     std::string com_paths[2];  // the host devices COM1 and COM2 are connected to
     std::string bad_option;
     std::vector<std::string> rest;  // the program and the start-up options
@@ -70,6 +72,8 @@ void parse_host_option(CommandLine& cl, std::string_view a) {
     }
     else if (option_value(a, "--printer", &cl.printer_file)) {
         if (cl.printer_file.empty() && cl.bad_option.empty()) cl.bad_option = std::string(a);
+    } else if (option_value(a, "--cassette", &cl.cassette_file)) {
+        if (cl.cassette_file.empty() && cl.bad_option.empty()) cl.bad_option = std::string(a);
     } else if (option_value(a, "--com1", &cl.com_paths[0])) {
         if (cl.com_paths[0].empty() && cl.bad_option.empty()) cl.bad_option = std::string(a);
     } else if (option_value(a, "--com2", &cl.com_paths[1])) {
@@ -118,6 +122,7 @@ void print_usage() {
         "  --font14=ФАЙЛ        шрифт PSF для знаков высотой 14 точек\n"
         "                       (/usr/share/consolefonts/FullCyrSlav-VGA14.psf.gz)\n"
         "  --printer=ФАЙЛ       куда пишется вывод на принтер LPT1 (LPT1.TXT в текущем каталоге)\n"
+        "  --cassette=ФАЙЛ      образ ленты магнитофона CAS1: (CAS1.TAP в текущем каталоге)\n"
         "  --com1=УСТРОЙСТВО    к чему подключён порт COM1: последовательный порт или\n"
         "                       псевдотерминал (без ключа к порту ничего не подключено)\n"
         "  --com2=УСТРОЙСТВО    то же для порта COM2\n"
@@ -152,6 +157,7 @@ int main(int argc, char** argv) {
     for (int port = 0; port < basic::serial_port::count; ++port)
         options.serial_paths[port] = cl.com_paths[port];
     basic::Machine machine(options);
+    if (!cl.cassette_file.empty()) basic::set_cassette_file(machine, cl.cassette_file);
     basic::Interp in(machine);
     in.stdin_redirected = !terminal && !screen_host;
     in.stdout_redirected = !terminal && !screen_host;

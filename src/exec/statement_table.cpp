@@ -7,6 +7,7 @@
 #include "exec/exec.h"
 #include "expr/eval.h"
 #include "expr/output.h"
+#include "files/cassette.h"
 #include "files/files.h"
 
 namespace basic {
@@ -85,7 +86,7 @@ const StatementFn core_statements[] = {
     /* 0xBE SAVE    */ stmt_save,
     /* 0xBF COLOR   */ stmt_color,
     /* 0xC0 CLS     */ stmt_cls,
-    /* 0xC1 MOTOR   */ stmt_unavailable,
+    /* 0xC1 MOTOR   */ stmt_motor,
     /* 0xC2 BSAVE   */ stmt_bsave,
     /* 0xC3 BLOAD   */ stmt_bload,
     /* 0xC4 SOUND   */ stmt_unavailable,

@@ -4,6 +4,7 @@
 #include "expr/output.h"
 
 #include "console/console.h"
+#include "files/cassette.h"
 #include "files/files.h"
 #include "files/printer.h"
 
@@ -29,11 +30,12 @@ void console_char(Interp& in, uint8_t c) {
 }
 
 // A file or device keeps its column in its control block: 0 after a CR, one more for every
-// character from 0x20 up.  The core's devices SCRN and LPT1 are served here; the others go
-// to the extension through hook point 0xE3, and its own devices (COM1, COM2) keep the column
-// themselves.
+// character from 0x20 up.  The core's devices SCRN, LPT1 and CAS1 are served here; the
+// others go to the extension through hook point 0xE3, and its own devices (COM1, COM2) keep
+// the column themselves.  A cassette file keeps its place in the data block there instead.
 void file_char(Interp& in, uint8_t c) {
     uint8_t device = in.mem[fcb_field(in, fcb::device)];
+    if (device == device_code::cas1) return cassette_write_char(in, in.console.output_file, c);
     if (device == device_code::scrn) {
         console_char(in, c);
     } else if (device == device_code::lpt1_core) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "files/files.h"
+#include "files/program_files.h"
 
 namespace basic {
 
@@ -64,20 +65,6 @@ void install_device_width(Interp& in);
 // The COM1 and COM2 devices: their names, their device table and their interrupt handlers.
 void install_com_devices(Interp& in);
 void install_program_file_hooks(Interp& in);
-
-// LOAD and RUN of a program file's bytes (tokenized, scrambled or text): the program is
-// replaced; a text program goes on at the read entry (ToReadEntry is thrown); a tokenized one
-// returns the position to run from (with `run_after`), or the prompt follows.
-TextPos load_program(Interp& in, std::string_view bytes, bool run_after);
-
-// Bytes that must stay free between a loaded program and the string space.
-constexpr uint16_t program_load_headroom = 86;
-// True when a program file's bytes hold the tokenized or the scrambled form.
-bool is_tokenized_program(std::string_view bytes);
-// The program text of a tokenized or scrambled file into the program text area, its links
-// rebuilt, then the run-state reset.  Error 7, the program cleared, when it does not fit
-// below the string bottom with the headroom.
-void load_tokenized_program(Interp& in, std::string_view bytes);
 
 // CHAIN [MERGE] name$ [, [line] [, ALL] [, DELETE range]] and COMMON var [, var ...]
 // (0xFE 0x8C and 0xFE 0x8B).

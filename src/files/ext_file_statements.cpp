@@ -8,6 +8,7 @@
 #include "exec/text_reader.h"
 #include "expr/eval.h"
 #include "expr/output.h"
+#include "files/cassette.h"
 #include "files/ext_disk.h"
 #include "files/printer.h"
 #include "platform/dos.h"
@@ -53,6 +54,7 @@ bool file_at_end(Interp& in, Addr f) {
         device_operation(in, op);
         return op.value.int_value() != 0;
     }
+    if (fcb_device(in, f) == device_code::cas1) return cassette_at_end(in, f);
     if (fcb_device(in, f) != device_code::disk) raise_error(in, err::illegal_function_call);
     uint8_t mode = fcb_mode(in, f);
     if (mode == file_mode::output) raise_error(in, err::bad_file_mode);
@@ -159,7 +161,8 @@ TextPos width_of_file(Interp& in, TextPos pos) {
     uint8_t w = eval_byte(in, pos);
     if (!is_statement_end(current_char(in, pos))) raise_error(in, err::syntax);
     uint8_t code = fcb_device(in, f);
-    if (code == device_code::disk) raise_error(in, err::illegal_function_call);
+    if (code == device_code::disk || code == device_code::cas1)
+        raise_error(in, err::illegal_function_call);  // no width; a cassette file has none either
     in.mem[field(f, fcb::width)] = w;
     if (is_extension_device(code)) {
         DeviceRequest op{DeviceOp::width, code, f};

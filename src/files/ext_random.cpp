@@ -175,11 +175,14 @@ TextPos device_transfer(Interp& in, TextPos pos, Addr f, bool put) {
     return pos;
 }
 
-// The file of GET and PUT; a device of the extension takes the rest of the statement.
+// The file of GET and PUT; a device of the extension takes the rest of the statement.  The
+// cassette moves no blocks of its own.
 Addr record_file(Interp& in, TextPos& pos) {
     uint8_t c = current_char(in, pos);
     if (c == '(' || c == '@' || c == tok::step) raise_error(in, err::advanced_feature);
-    return select_file(in, read_file_number(in, pos));
+    Addr f = select_file(in, read_file_number(in, pos));
+    if (fcb_device(in, f) == device_code::cas1) raise_error(in, err::illegal_function_call);
+    return f;
 }
 
 } // namespace

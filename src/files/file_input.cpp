@@ -4,6 +4,7 @@
 #include "exec/text_reader.h"
 #include "expr/eval.h"
 #include "expr/strings.h"
+#include "files/cassette.h"
 #include "files/files.h"
 
 namespace basic {
@@ -154,6 +155,10 @@ void input_chars_from_file(Interp& in, int number, uint8_t n) {
 
 TextPos fn_eof(Interp& in, TextPos pos) {
     Addr f = file_argument(in, pos);
+    if (fcb_device(in, f) == device_code::cas1) {
+        in.acc = Value::integer(cassette_at_end(in, f) ? -1 : 0);
+        return pos;
+    }
     in.acc = disk_question(in, f, Hook::eof_other, DeviceOp::eof);
     return pos;
 }

@@ -1,5 +1,5 @@
 // The file table and the core's devices: control block addresses, finding and selecting a
-// file, reading a character, opening on KYBD, SCRN and LPT1, closing.  Disk files are the
+// file, reading a character, opening on KYBD, SCRN, LPT1 and CAS1, closing.  Disk files are the
 // extension's, reached through hook points 0xDF (open), 0xE0 (close) and 0xE4 (read); so
 // are its devices (COM1, COM2), through its device tables at hook point 0xA9.
 #include "files/files.h"
@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "exec/text_reader.h"
 #include "expr/eval.h"
+#include "files/cassette.h"
 
 namespace basic {
 namespace {
@@ -34,6 +35,7 @@ uint8_t device_width(const Interp& in, uint8_t code) {
 // A device's open: the mode is tested before the device is touched; then the mode, the line
 // width and a zero column go into the block.
 void open_core_device(Interp& in, const OpenRequest& r) {
+    if (r.name->device == device_code::cas1) return cassette_open(in, r, cassette_type::data);
     for (const CoreDevice& d : core_devices) {
         if (d.code != r.name->device) continue;
         if (!(d.modes & r.mode)) raise_error(in, err::bad_file_mode);
@@ -44,7 +46,7 @@ void open_core_device(Interp& in, const OpenRequest& r) {
         in.mem.set_word(Addr(r.block + fcb::buffer_size), 1);
         return;
     }
-    raise_error(in, err::device_unavailable);  // the cassette is not fitted
+    raise_error(in, err::device_unavailable);
 }
 
 } // namespace
@@ -144,6 +146,7 @@ bool file_read_char(Interp& in, Addr f, uint8_t& c) {
     }
     uint8_t code = fcb_device(in, f);
     if (code == device_code::kybd) return console_read_char(in, c);
+    if (code == device_code::cas1) return cassette_read_char(in, f, c);
     if (is_extension_device(code)) {
         DeviceRequest op{DeviceOp::read_char, code, f};
         device_operation(in, op);
@@ -175,6 +178,8 @@ void close_file(Interp& in, uint8_t n) {
     if (fcb_device(in, f) == device_code::disk) {
         HookCall call{0, 0, f};
         raise_hook(in, in.hooks, Hook::close_disk, call);
+    } else if (fcb_device(in, f) == device_code::cas1) {
+        cassette_close(in, f);
     } else if (is_extension_device(fcb_device(in, f))) {
         DeviceRequest op{DeviceOp::close, fcb_device(in, f), f};
         device_operation(in, op);

@@ -1,8 +1,9 @@
 // LOAD, MERGE, SAVE, RUN with a file name, BSAVE and BLOAD: the statements are read here and
-// carried out on a disk file by the extension (hook points 0xE9-0xEC).  The cassette is the
-// only other device that holds programs, and it is not fitted.
+// carried out on a disk file by the extension (hook points 0xE9-0xEC), or on the cassette,
+// the only other device that holds programs.
 #include "exec/text_reader.h"
 #include "expr/eval.h"
+#include "files/cassette.h"
 #include "files/files.h"
 #include "text/tokens.h"
 
@@ -33,7 +34,7 @@ ProgramFileRequest named(Interp& in, TextPos& pos, ProgramOp op) {
 TextPos carry_out(Interp& in, TextPos pos, ProgramFileRequest& r, Hook hook) {
     HookCall call{pos, 0, 0, &r};
     if (raise_hook(in, in.hooks, hook, call) == HookResult::Complete) return call.pos;
-    if (r.name.device == device_code::cas1) raise_error(in, err::device_unavailable);
+    if (r.name.device == device_code::cas1) return cassette_program(in, pos, r);
     raise_error(in, err::bad_file_mode);
 }
 

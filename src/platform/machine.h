@@ -100,6 +100,7 @@ struct Machine {
     ScreenBox screen;
     IdlePoint idle;
     InputDevices devices;
+    std::shared_ptr<struct CassetteState> cassette;  // the tape recorder (platform/cassette.h)
     uint8_t pic_mask = 0xB8;          // interrupt controller mask (port 0x21): 1 = line masked
     uint8_t system_control = 0;       // port 0x61: speaker gate and data, keyboard acknowledge
     uint32_t keyboard_acks = 0;       // pulses of bit 7 of port 0x61
