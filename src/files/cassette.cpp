@@ -109,10 +109,23 @@ bool block_is_empty(const Interp& in, Addr f) {
     return fcb_byte(in, f, count_field) == 1;
 }
 
-// Headers are read until one matches; Ctrl-Break ends the search with error 53.
+// Headers are read until one matches; Ctrl-Break ends the search with error 53.  A search
+// that reaches the end of the tape goes on from its start, as the user would wind the tape
+// back (there is no statement for it), up to where it began: a file recorded earlier is found
+// after later ones, and only a search of the whole tape ends in error 24.
 void search_tape(Interp& in, Addr f, uint8_t wanted) {
+    const uint64_t began = cassette_recorder(in.machine).position;
+    bool wound_back = false;
     for (;;) {
-        check_read(in, bios_cassette_read(in.machine, block_segment, 0, header_size));
+        if (wound_back && cassette_recorder(in.machine).position >= began)
+            raise_cassette_read_error(in, cassette_status::no_data);
+        uint8_t status = bios_cassette_read(in.machine, block_segment, 0, header_size);
+        if (status == cassette_status::no_data && !wound_back && began != 0) {
+            cassette_rewind(in.machine);
+            wound_back = true;
+            continue;
+        }
+        check_read(in, status);
         if (in.break_flag.exchange(0)) raise_error(in, err::file_not_found);
         if (block_byte(in, 0) != header_mark) continue;
         bool match = header_matches(in, wanted);

@@ -100,6 +100,21 @@ TEST(CassetteFiles, FilesAreFoundByNameAndTheOthersSkippedInDirectMode) {
         << "a running program searches silently";
 }
 
+// A search that reaches the end of the tape goes on from its start once, as the user would
+// wind it back: a program saved a moment ago loads at once; a name that is nowhere on the
+// tape is error 24 after the whole tape.
+TEST(CassetteFiles, TheSearchWindsBackOnceFromTheEndOfTheTape) {
+    TapeSession t;
+    t.s.type("NEW\n10 REM ONE\nSAVE \"CAS1:ONE\"\nNEW\n10 REM TWO\nSAVE \"CAS1:TWO\"\nNEW\n");
+    size_t from = t.s.output.size();
+    t.s.type("LOAD \"CAS1:ONE\"\nLIST\nLOAD \"CAS1:NONE\"\n");
+    std::string out = t.s.output.substr(from);
+    EXPECT_NE(out.find("ONE     .B Found.\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("10 REM ONE\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("TWO     .B Skipped.\nONE     .B Skipped.\nТАЙМ-АУТ"), std::string::npos)
+        << "after ONE to the end, then from the start up to where it began: " << out;
+}
+
 TEST(CassettePrograms, SavedFormsLoadBackByteForByte) {
     TapeSession t;
     t.s.type("10 A$=\"TEXT\":B=1.5#\n20 FOR I=1 TO 3:PRINT I:NEXT\n30 GOSUB 10\n");
@@ -166,10 +181,8 @@ TEST(CassetteImages, BsaveAndBloadMoveMemory) {
     t.rewind();
     EXPECT_EQ(t.run("10 DEF SEG=&H2000:FOR I=0 TO 99:POKE 300+I,0:NEXT\n20 BLOAD \"CAS1:IM\"\n"
                     "30 DEF SEG=&H3000:BLOAD \"CAS1:IM\",7\n"),
-              "ТАЙМ-АУТ В СТРОКЕ 30\n")
-        << "the tape has moved past the only image";
-    t.rewind();
-    t.run("10 DEF SEG=&H3000\n20 BLOAD \"CAS1:IM\",7\n");
+              "")
+        << "past the only image the search winds the tape back to it";
     for (uint32_t i = 0; i < 100; ++i) {
         ASSERT_EQ(mem_read(t.s.machine, linear(0x2000, static_cast<uint16_t>(300 + i))), i * 2)
             << i;
