@@ -117,8 +117,14 @@ void search_tape(Interp& in, Addr f, uint8_t wanted) {
     const uint64_t began = cassette_recorder(in.machine).position;
     bool wound_back = false;
     for (;;) {
-        if (wound_back && cassette_recorder(in.machine).position >= began)
+        if (wound_back && cassette_recorder(in.machine).position >= began) {
+            // Nothing on the whole tape: it is left at its end, so that the next recording
+            // erases nothing.
+            while (bios_cassette_read(in.machine, block_segment, 0, header_size) !=
+                   cassette_status::no_data) {
+            }
             raise_cassette_read_error(in, cassette_status::no_data);
+        }
         uint8_t status = bios_cassette_read(in.machine, block_segment, 0, header_size);
         if (status == cassette_status::no_data && !wound_back && began != 0) {
             cassette_rewind(in.machine);

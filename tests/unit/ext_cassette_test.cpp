@@ -113,6 +113,12 @@ TEST(CassetteFiles, TheSearchWindsBackOnceFromTheEndOfTheTape) {
     EXPECT_NE(out.find("10 REM ONE\n"), std::string::npos) << out;
     EXPECT_NE(out.find("TWO     .B Skipped.\nONE     .B Skipped.\nТАЙМ-АУТ"), std::string::npos)
         << "after ONE to the end, then from the start up to where it began: " << out;
+    // The failed search left the tape at its end: a new recording erases neither file.
+    t.s.type("NEW\n10 REM THREE\nSAVE \"CAS1:THREE\"\n");
+    out = t.type_rewound("LOAD \"CAS1:THREE\"\n");
+    EXPECT_NE(out.find("ONE     .B Skipped.\nTWO     .B Skipped.\nTHREE   .B Found."),
+              std::string::npos)
+        << out;
 }
 
 TEST(CassettePrograms, SavedFormsLoadBackByteForByte) {
