@@ -105,18 +105,6 @@ HookResult parse_disk_name(Interp& in, HookCall& call) {
 
 uint16_t handle_of(const Interp& in, Addr f) { return in.mem.word(field(f, fcb::handle)); }
 
-// Another open disk file with the same drive and 8.3 name.
-bool open_elsewhere(Interp& in, Addr f, const FileName& name) {
-    for (uint8_t n = 0; n <= in.settings.file_count; ++n) {
-        Addr g = fcb_address(in, n);
-        if (g == f || fcb_mode(in, g) == file_mode::closed) continue;
-        if (fcb_device(in, g) != device_code::disk) continue;
-        if (std::memcmp(&in.mem[field(g, fcb::name)], name.name83, fcb::name_size) == 0)
-            return true;
-    }
-    return false;
-}
-
 uint8_t os_open_mode(const OpenRequest& r) {
     if (r.mode == file_mode::input) return 0;
     uint8_t access = r.mode == file_mode::output ? 1 : 2;
@@ -313,6 +301,17 @@ constexpr HookRegistration file_hooks[] = {
 
 } // namespace
 
+bool disk_file_open(Interp& in, const uint8_t* name83, Addr except) {
+    if (in.mem.word(layout::file_table) == 0) return false;
+    for (uint8_t n = 0; n <= in.settings.file_count; ++n) {
+        Addr g = fcb_address(in, n);
+        if (g == except || fcb_mode(in, g) == file_mode::closed) continue;
+        if (fcb_device(in, g) != device_code::disk) continue;
+        if (std::memcmp(&in.mem[field(g, fcb::name)], name83, fcb::name_size) == 0) return true;
+    }
+    return false;
+}
+
 void raise_dos_error(Interp& in, uint16_t dos_error) {
     if (dos_error == dos_error::access_denied || dos_error == dos_error::current_directory)
         raise_error(in, access_denied_error(in));
@@ -328,7 +327,7 @@ void disk_open(Interp& in, OpenRequest& r) {
     std::memset(&in.mem[field(f, 1)], 0, cleared);
     std::memcpy(&in.mem[field(f, fcb::name)], r.name->name83, fcb::name_size);
     bool writes = r.mode == file_mode::output || r.mode == file_mode::append;
-    if (writes && open_elsewhere(in, f, *r.name)) raise_error(in, err::file_already_open);
+    if (writes && disk_file_open(in, r.name->name83, f)) raise_error(in, err::file_already_open);
     uint16_t h = open_handle(in, r);
     in.mem.set_word(field(f, fcb::handle), h);
     in.mem[field(f, fcb::device)] = device_code::disk;

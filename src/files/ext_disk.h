@@ -14,6 +14,10 @@ namespace basic {
 // Maps an operating-system error number to the interpreter's error and raises it.
 [[noreturn]] void raise_dos_error(Interp& in, uint16_t dos_error);
 
+// Whether a disk file with this drive and 8.3 name (12 bytes, as in a control block) is open,
+// in any block but `except`.
+bool disk_file_open(Interp& in, const uint8_t* name83, Addr except = 0);
+
 // The disk open of OPEN (and of file 0).
 void disk_open(Interp& in, OpenRequest& r);
 // One byte into the file's buffer (the record buffer of a random file).

@@ -68,18 +68,6 @@ void entry_name83(const std::string& entry, uint8_t drive, uint8_t (&out)[fcb::n
     }
 }
 
-// Whether a disk file with this drive and 8.3 name is open in the interpreter.
-bool open_in_interpreter(Interp& in, const uint8_t* name83) {
-    if (in.mem.word(layout::file_table) == 0) return false;
-    for (uint8_t n = 0; n <= in.settings.file_count; ++n) {
-        Addr f = fcb_address(in, n);
-        if (fcb_mode(in, f) == file_mode::closed || fcb_device(in, f) != device_code::disk) continue;
-        if (std::memcmp(&in.mem[static_cast<Addr>(f + fcb::name)], name83, fcb::name_size) == 0)
-            return true;
-    }
-    return false;
-}
-
 // ---- FILES ---------------------------------------------------------------------------------
 
 // An entry as FILES shows it: the name in 8 places, the dot and extension in 4, then "<DIR>"
@@ -163,7 +151,7 @@ TextPos stmt_kill(Interp& in, TextPos pos) {
     for (const std::string& m : matches) {
         uint8_t name83[fcb::name_size];
         entry_name83(m, name.name83[0], name83);
-        if (open_in_interpreter(in, name83)) raise_error(in, err::file_already_open);
+        if (disk_file_open(in, name83)) raise_error(in, err::file_already_open);
         DosResult r = dos_delete(in.machine, dir + m);
         if (!r) raise_dos_error(in, r.error);
     }
@@ -188,7 +176,7 @@ TextPos stmt_name(Interp& in, TextPos pos) {
     FileName to = disk_argument(in, pos);
     expect_end(in, pos);
     if (from.wildcard || to.wildcard) raise_error(in, err::bad_file_name);
-    if (open_in_interpreter(in, from.name83) || open_in_interpreter(in, to.name83))
+    if (disk_file_open(in, from.name83) || disk_file_open(in, to.name83))
         raise_error(in, err::file_already_open);
     DosResult old_file = probe_open(in, from.path);
     if (!old_file) raise_dos_error(in, old_file.error);
