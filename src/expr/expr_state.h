@@ -29,9 +29,14 @@ constexpr uint16_t active_block_records = expr_base + 4;      // up to 99 bytes
 constexpr uint16_t building_block_length = expr_base + 0x68;  // length byte
 constexpr uint16_t building_block_records = expr_base + 0x69; // up to 99 bytes
 
+// USR's value area: the argument's bytes (a string's descriptor) on entry to the routine, the
+// result's on its return.
+constexpr uint16_t usr_value = expr_base + 0xD0;  // 8 bytes
+
 static_assert(empty_descriptor + 3 <= expr_base);
 static_assert(active_block_records + parameter_block_max <= building_block_length);
-static_assert(building_block_records + parameter_block_max <= exec_base);
+static_assert(building_block_records + parameter_block_max <= usr_value);
+static_assert(usr_value + 8 <= exec_base);
 
 } // namespace basic::layout
 

@@ -1,9 +1,13 @@
 // Raw memory and port access: PEEK, POKE, INP, OUT, WAIT, VARPTR, VARPTR$, and the machine
 // code entries CALL and USR.  Memory is addressed in the DEF SEG segment.
+#include <vector>
+
+#include "exec/exec.h"
 #include "exec/text_reader.h"
 #include "expr/eval_parts.h"
 #include "expr/strings.h"
 #include "expr/variables.h"
+#include "platform/cpu8086.h"
 #include "platform/service.h"
 
 namespace basic {
@@ -23,6 +27,44 @@ AddressAndByte address_and_byte(Interp& in, TextPos& pos) {
     uint16_t a = eval_address(in, pos);
     expect_char(in, pos, ',');
     return {a, eval_byte(in, pos)};
+}
+
+// Instructions a routine runs between two looks at the machine's interrupts and Ctrl-Break.
+constexpr uint32_t routine_budget = 1u << 16;
+
+// A routine starts with DS and ES on the data area and SS:SP on the scratch stack.
+CpuState routine_state() {
+    CpuState cpu;
+    cpu.segs[cpu_seg::ds] = data_segment;
+    cpu.segs[cpu_seg::es] = data_segment;
+    cpu_use_scratch_stack(cpu);
+    return cpu;
+}
+
+// Runs a routine entered by `cpu_far_call` until it returns.  Between bursts the machine runs
+// its interrupts and a Ctrl-Break stops the program as between statements.  A divide fault
+// with no handler of the program is error 11; an instruction the processor does not have,
+// or a service the ROM does not offer, is error 5.  After each burst the names are looked up
+// again, since the routine may have changed any byte of the data area.
+void run_routine(Interp& in, CpuState& cpu) {
+    for (;;) {
+        CpuStop stop = cpu_run(in.machine, cpu, routine_budget);
+        forget_variable_places(in);
+        if (stop == CpuStop::returned) return;
+        if (stop == CpuStop::waiting) idle_wait(in.machine);
+        else if (stop == CpuStop::divide_error) raise_error(in, err::division_by_zero);
+        else if (stop != CpuStop::budget) raise_error(in, err::illegal_function_call);
+        break_if_pending(in);
+    }
+}
+
+// CALL's entry: a simple variable, created when missing; never an array element, since a
+// bracket after the name opens the argument list.
+VarRef entry_variable(Interp& in, TextPos& pos) {
+    VarName name = read_name(in, pos);
+    Addr record = find_simple_record(in, name);
+    if (record == 0) record = create_simple_record(in, name);
+    return {record_value(in, record), name.type};
 }
 
 } // namespace
@@ -98,7 +140,9 @@ void operand_varptr(Interp& in, TextPos& pos) {
 }
 
 // USR[n](x): the argument is evaluated (a string released); the entry must have been set by
-// DEF USR.  Machine code cannot be entered yet, so a defined entry is error 5 as well.
+// DEF USR.  The routine is entered at the entry offset in the DEF SEG segment with AL = the
+// type code and BX = the data-area offset of the value area holding the argument's bytes (a
+// string's 3-byte descriptor); the result is taken from there again, with the type unchanged.
 void operand_usr(Interp& in, TextPos& pos) {
     uint8_t c = next_char(in, pos);
     uint8_t entry = 0;
@@ -107,26 +151,56 @@ void operand_usr(Interp& in, TextPos& pos) {
         next_char(in, pos);
     }
     paren_argument(in, pos);
-    if (in.acc.is_string()) take_string(in);
+    ValType type = in.acc.type;
+    uint8_t value[8] = {};
+    if (in.acc.is_string()) {
+        StringRef s = take_string(in);
+        value[0] = s.length;
+        value[1] = static_cast<uint8_t>(s.text);
+        value[2] = static_cast<uint8_t>(s.text >> 8);
+    } else {
+        in.acc.store_bytes(value);
+    }
     if (!(in.expr.usr_defined & (1u << entry)))  // never set by DEF USR
         raise_error(in, err::illegal_function_call);
-    raise_error(in, err::illegal_function_call);
+    for (uint16_t i = 0; i < 8; ++i) in.mem[static_cast<Addr>(layout::usr_value + i)] = value[i];
+
+    CpuState cpu = routine_state();
+    cpu.regs[cpu_reg::ax] = static_cast<uint16_t>(type);
+    cpu.regs[cpu_reg::bx] = layout::usr_value;
+    cpu_far_call(in.machine, cpu, in.expr.def_seg, in.expr.usr_entry[entry]);
+    run_routine(in, cpu);
+
+    for (uint16_t i = 0; i < 8; ++i) value[i] = in.mem[static_cast<Addr>(layout::usr_value + i)];
+    if (type != ValType::String) {
+        in.acc = Value::from_bytes(type, value);
+        return;
+    }
+    // The string the descriptor names, copied as a new temporary before string space moves.
+    StringRef s{value[0], static_cast<Addr>(value[1] | value[2] << 8)};
+    std::vector<uint8_t> text(s.length);
+    for (uint16_t i = 0; i < s.length; ++i) text[i] = in.mem[static_cast<Addr>(s.text + i)];
+    make_temporary(in, text.data(), s.length);
 }
 
-// CALL var [(var, ...)]: the entry offset is var's value; each argument must be a variable,
-// whose address would be passed.  Machine code cannot be entered yet: error 5.
+// CALL var [(var, ...)]: the routine at var's value in the DEF SEG segment is entered with a
+// far call, the data-area offset of each argument's value pushed first, from left to right;
+// it returns with RETF 2n.  DS and ES hold the data area.
 TextPos stmt_call(Interp& in, TextPos pos) {
-    VarRef entry = lookup_variable(in, pos, Lookup::Create);
+    VarRef entry = entry_variable(in, pos);
     load_value(in, entry.value, entry.type);
-    accumulator_address(in);
+    uint16_t offset = accumulator_address(in);
+    CpuState cpu = routine_state();
     if (current_char(in, pos) == '(') {
         do {
             next_char(in, pos);
-            find_variable(in, pos);
+            cpu_push(in.machine, cpu, find_variable(in, pos).value);
         } while (current_char(in, pos) == ',');
         expect_char(in, pos, ')');
     }
-    raise_error(in, err::illegal_function_call);
+    cpu_far_call(in.machine, cpu, in.expr.def_seg, offset);
+    run_routine(in, cpu);
+    return pos;
 }
 
 } // namespace basic

@@ -167,10 +167,11 @@ TEST_F(Variables, PeekPokeAndDefSeg) {
 TEST_F(Variables, MachineCodeEntriesAndWait) {
     EXPECT_EQ(run("DEF USR1=&H100"), no_error);
     EXPECT_EQ(in.expr.usr_entry[1], 0x100);
-    EXPECT_EQ(eval_error("USR1(0)"), err::illegal_function_call);
+    EXPECT_EQ(eval_error("USR2(0)"), err::illegal_function_call);
     EXPECT_EQ(eval_error("USR(\"A\"+1)"), err::type_mismatch);  // the argument is evaluated
     EXPECT_EQ(run("A=1:CALL A(B,C"), err::syntax);
-    EXPECT_EQ(run("CALL A(B,C)"), err::illegal_function_call);
+    // A routine that only returns (RETF 4), in a segment of its own.
+    EXPECT_EQ(run("DEF SEG=&H2000:POKE 1,&HCA:POKE 2,4:POKE 3,0:CALL A(B,C):DEF SEG"), no_error);
     in.break_flag = 1;  // a port that never changes: only Ctrl-Break ends the wait
     EXPECT_EQ(run("WAIT &H3FF,0"), no_error);
 }
