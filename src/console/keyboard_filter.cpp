@@ -16,7 +16,6 @@ constexpr uint8_t both_shifts = bda::right_shift | bda::left_shift;
 constexpr uint16_t port_pic = 0x20, port_system = 0x61;
 constexpr uint8_t end_of_interrupt = 0x20, keyboard_ack = 0x80;
 constexpr uint8_t model_without_ack = 0xFC;
-constexpr uint32_t model_byte = 0xFFFFE;
 
 struct FixedTrapKey {
     uint8_t scan;
@@ -57,7 +56,7 @@ uint8_t trap_key_number(const Interp& in, uint8_t flags, uint8_t scan) {
 // needs none, to the keyboard.
 void acknowledge(Machine& m) {
     port_write(m, port_pic, end_of_interrupt);
-    if (mem_read(m, model_byte) == model_without_ack) return;
+    if (mem_read(m, model_byte_address) == model_without_ack) return;
     uint8_t v = port_read(m, port_system);
     port_write(m, port_system, static_cast<uint8_t>(v | keyboard_ack));
     port_write(m, port_system, v);

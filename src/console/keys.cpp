@@ -187,8 +187,7 @@ std::string inkey(Interp& in) {
 
 void operand_inkey(Interp& in, TextPos& pos) {
     next_char(in, pos);
-    std::string k = inkey(in);
-    make_temporary(in, reinterpret_cast<const uint8_t*>(k.data()), static_cast<uint16_t>(k.size()));
+    make_temporary(in, inkey(in));
 }
 
 } // namespace basic

@@ -13,7 +13,6 @@ namespace basic {
 namespace {
 
 constexpr uint8_t model_with_joystick_service = 0xFC;
-constexpr uint32_t model_byte = linear(0xF000, 0xFFFE);
 constexpr uint16_t game_port = 0x201;
 constexpr int stick_reads = 257;
 
@@ -21,7 +20,7 @@ constexpr int stick_reads = 257;
 constexpr uint8_t trigger_bits[4] = {0x10, 0x40, 0x20, 0x80};
 
 bool has_joystick_service(Interp& in) {
-    return mem_read(in.machine, model_byte) == model_with_joystick_service;
+    return mem_read(in.machine, model_byte_address) == model_with_joystick_service;
 }
 
 uint8_t trigger_port(Interp& in) {

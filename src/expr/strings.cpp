@@ -79,6 +79,11 @@ StringRef take_string(Interp& in) {
     return free_temporary(in, in.acc.descriptor());
 }
 
+std::string take_string_bytes(Interp& in) {
+    StringRef s = take_string(in);
+    return std::string(reinterpret_cast<const char*>(&in.mem[s.text]), s.length);
+}
+
 void copy_to_temporary(Interp& in, Addr descriptor) {
     uint8_t length = in.mem[descriptor];
     Addr text = make_string(in, length);

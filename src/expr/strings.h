@@ -6,6 +6,8 @@
 // program text (constants used in place) or in the interpreter's buffers.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "runtime/interp.h"
 
@@ -25,6 +27,10 @@ Addr allocate_string(Interp& in, uint8_t length);
 // Makes a new temporary string holding `bytes` and leaves it in the accumulator; error 16 when
 // the ten temporaries are in use.  `bytes` must not point into string space.
 void make_temporary(Interp& in, const uint8_t* bytes, uint16_t length);
+inline void make_temporary(Interp& in, std::string_view text) {
+    make_temporary(in, reinterpret_cast<const uint8_t*>(text.data()),
+                   static_cast<uint16_t>(text.size()));
+}
 // Allocates `length` bytes and describes them in the scratch descriptor (text left for the
 // caller to fill, then `push_temporary`).  Returns the text address.
 Addr make_string(Interp& in, uint8_t length);
@@ -36,6 +42,8 @@ void push_temporary(Interp& in, StringRef s);
 StringRef free_temporary(Interp& in, Addr descriptor);
 // The accumulator's string (error 13 for a number), its temporary released.
 StringRef take_string(Interp& in);
+// The same, its bytes copied out.
+std::string take_string_bytes(Interp& in);
 // True when `descriptor` is one of the temporary slots in use.
 bool is_temporary(const Interp& in, Addr descriptor);
 // Copies the string into string space as a new temporary (the accumulator holds it).

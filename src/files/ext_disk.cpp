@@ -41,29 +41,6 @@ constexpr uint8_t switch_char = '/';
 
 Addr field(Addr f, uint16_t offset) { return static_cast<Addr>(f + offset); }
 
-// The last component in the 12-byte form: drive, 8 name and 3 extension positions.
-void fill_name83(Interp& in, std::string_view leaf, uint8_t drive, FileName& out) {
-    std::memset(out.name83, ' ', sizeof out.name83);
-    out.name83[0] = drive;
-    if (leaf == "." || leaf == "..") {  // this directory and the one above it
-        std::memcpy(out.name83 + 1, leaf.data(), leaf.size());
-        return;
-    }
-    size_t dot = leaf.find('.');
-    if (dot == 0 || (dot != std::string_view::npos && dot > 8))
-        raise_error(in, err::bad_file_number);
-    size_t slot = 0;
-    for (size_t i = 0; i < leaf.size() && slot < 11; ++i) {
-        auto c = static_cast<uint8_t>(leaf[i]);
-        if (c < 0x20) raise_error(in, err::bad_file_number);
-        if (i == dot) {
-            slot = 8;
-            continue;
-        }
-        out.name83[1 + slot++] = to_upper_ascii(c);
-    }
-}
-
 // A disk name: drive prefix (letter, or digit d = drive d, 0 the current one), directory
 // part and last component; ".BAS" added on file 0 when the last component has no dot.
 HookResult parse_disk_name(Interp& in, HookCall& call) {
@@ -300,6 +277,29 @@ constexpr HookRegistration file_hooks[] = {
 };
 
 } // namespace
+
+// The last component in the 12-byte form: drive, 8 name and 3 extension positions.
+void fill_name83(Interp& in, std::string_view leaf, uint8_t drive, FileName& out) {
+    std::memset(out.name83, ' ', sizeof out.name83);
+    out.name83[0] = drive;
+    if (leaf == "." || leaf == "..") {  // this directory and the one above it
+        std::memcpy(out.name83 + 1, leaf.data(), leaf.size());
+        return;
+    }
+    size_t dot = leaf.find('.');
+    if (dot == 0 || (dot != std::string_view::npos && dot > 8))
+        raise_error(in, err::bad_file_number);
+    size_t slot = 0;
+    for (size_t i = 0; i < leaf.size() && slot < 11; ++i) {
+        auto c = static_cast<uint8_t>(leaf[i]);
+        if (c < 0x20) raise_error(in, err::bad_file_number);
+        if (i == dot) {
+            slot = 8;
+            continue;
+        }
+        out.name83[1 + slot++] = to_upper_ascii(c);
+    }
+}
 
 bool disk_file_open(Interp& in, const uint8_t* name83, Addr except) {
     if (in.mem.word(layout::file_table) == 0) return false;

@@ -14,6 +14,11 @@ namespace basic {
 // Maps an operating-system error number to the interpreter's error and raises it.
 [[noreturn]] void raise_dos_error(Interp& in, uint16_t dos_error);
 
+// The last component of a disk name in the 12-byte form of the control blocks: `drive`
+// (1 = A:), then the name and extension in 8 and 3 positions, upper case; error 52 for a
+// name that has no such form.
+void fill_name83(Interp& in, std::string_view leaf, uint8_t drive, FileName& out);
+
 // Whether a disk file with this drive and 8.3 name (12 bytes, as in a control block) is open,
 // in any block but `except`.
 bool disk_file_open(Interp& in, const uint8_t* name83, Addr except = 0);

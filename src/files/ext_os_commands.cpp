@@ -2,7 +2,6 @@
 // operating system's directory, file, command and environment services for programs.  File
 // names go through the file-name parsing of the file statements and the operating system's
 // errors through their mapping.
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -32,7 +31,6 @@ constexpr uint16_t least_free_for_shell = 16;
 // The file-name argument of the statement as a disk name; a device name is no file name here.
 FileName disk_argument(Interp& in, TextPos& pos) {
     eval_expression(in, pos);
-    require_string(in);
     FileName name = parse_file_name(in, false);
     if (name.device != device_code::disk) raise_error(in, err::bad_file_name);
     return name;
@@ -42,8 +40,6 @@ void expect_end(Interp& in, TextPos pos) {
     if (!is_statement_end(current_char(in, pos))) raise_error(in, err::syntax);
 }
 
-void print_bytes(Interp& in, std::string_view bytes) { output_bytes(in, bytes); }
-
 // The drive and directory part of a typed name: everything up to its last separator, or the
 // drive prefix alone.
 std::string directory_part(const std::string& path) {
@@ -51,21 +47,6 @@ std::string directory_part(const std::string& path) {
     if (slash != std::string::npos) return path.substr(0, slash + 1);
     if (path.size() >= 2 && path[1] == ':') return path.substr(0, 2);
     return {};
-}
-
-// A directory entry's name in the 12-byte form of the file blocks: drive, then the name and
-// extension padded with blanks.
-void entry_name83(const std::string& entry, uint8_t drive, uint8_t (&out)[fcb::name_size]) {
-    std::memset(out, ' ', sizeof out);
-    out[0] = drive;
-    size_t dot = entry.find('.');
-    for (size_t i = 0, slot = 0; i < entry.size() && slot < 11; ++i) {
-        if (i == dot) {
-            slot = 8;
-            continue;
-        }
-        out[1 + slot++] = static_cast<uint8_t>(entry[i]);
-    }
 }
 
 // ---- FILES ---------------------------------------------------------------------------------
@@ -89,8 +70,8 @@ void print_free_space(Interp& in, uint8_t drive) {
     if (!r) raise_dos_error(in, r.error);
     uint32_t bytes = uint32_t{fs.sectors_per_cluster} * fs.bytes_per_sector * fs.free_clusters;
     NumText t = format_number(in.num, double_from_count(bytes));
-    print_bytes(in, std::string_view(t.text, t.length));
-    print_bytes(in, cyr<" БАЙТ ДОСТУПНО">());
+    output_bytes(in, std::string_view(t.text, t.length));
+    output_bytes(in, cyr<" БАЙТ ДОСТУПНО">());
     output_new_line(in);
 }
 
@@ -113,7 +94,7 @@ TextPos stmt_files(Interp& in, TextPos pos) {
         output_char(in, static_cast<uint8_t>('A' + drive - 1));
         output_char(in, ':');
         output_char(in, path_separator);
-        print_bytes(in, dir);
+        output_bytes(in, dir);
         output_new_line(in);
     }
     FindEntry e;
@@ -122,7 +103,7 @@ TextPos stmt_files(Interp& in, TextPos pos) {
     if (!found) raise_dos_error(in, found.error);
     do {
         break_if_pending(in);
-        print_bytes(in, listing_of(e));
+        output_bytes(in, listing_of(e));
         if (output_column(in) + 18 < output_width(in))
             output_char(in, ' ');
         else
@@ -149,9 +130,9 @@ TextPos stmt_kill(Interp& in, TextPos pos) {
     while (dos_find_next(in.machine, e));
     std::string dir = directory_part(name.path);
     for (const std::string& m : matches) {
-        uint8_t name83[fcb::name_size];
-        entry_name83(m, name.name83[0], name83);
-        if (disk_file_open(in, name83)) raise_error(in, err::file_already_open);
+        FileName entry;
+        fill_name83(in, m, name.name83[0], entry);
+        if (disk_file_open(in, entry.name83)) raise_error(in, err::file_already_open);
         DosResult r = dos_delete(in.machine, dir + m);
         if (!r) raise_dos_error(in, r.error);
     }
@@ -212,32 +193,16 @@ TextPos stmt_rmdir(Interp& in, TextPos pos) { return directory_statement(in, pos
 
 namespace {
 
-std::string string_argument(Interp& in) {
-    StringRef s = take_string(in);
-    return std::string(reinterpret_cast<const char*>(&in.mem[s.text]), s.length);
-}
-
-void return_text(Interp& in, const std::string& text) {
+// An environment entry or control data as the string value of the function.
+void return_text(Interp& in, std::string_view text) {
     if (text.size() > longest_entry) raise_error(in, err::string_too_long);
-    make_temporary(in, reinterpret_cast<const uint8_t*>(text.data()),
-                   static_cast<uint16_t>(text.size()));
-}
-
-// The index of the entry named exactly `name` (followed by "="), or -1.
-int find_entry(const std::vector<std::string>& entries, const std::string& name) {
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const std::string& e = entries[i];
-        if (e.size() > name.size() && e.compare(0, name.size(), name) == 0 &&
-            e[name.size()] == '=')
-            return static_cast<int>(i);
-    }
-    return -1;
+    make_temporary(in, text);
 }
 
 // The value COMSPEC names, or "" when there is none.
 std::string command_interpreter(Interp& in) {
     std::vector<std::string> entries = dos_environment(in.machine);
-    int i = find_entry(entries, "COMSPEC");
+    int i = dos_environment_index(entries, "COMSPEC");
     return i < 0 ? std::string() : entries[static_cast<size_t>(i)].substr(8);
 }
 
@@ -247,8 +212,7 @@ std::string command_interpreter(Interp& in) {
 // (or only ";").
 TextPos stmt_environ(Interp& in, TextPos pos) {
     eval_expression(in, pos);
-    require_string(in);
-    std::string text = string_argument(in);
+    std::string text = take_string_bytes(in);
     expect_end(in, pos);
     size_t end = text.find_first_of("= ");
     if (end == 0 || end == std::string::npos) raise_error(in, err::illegal_function_call);
@@ -257,7 +221,7 @@ TextPos stmt_environ(Interp& in, TextPos pos) {
     std::string value = start == std::string::npos ? std::string() : text.substr(start);
     if (value == ";") value.clear();
     std::vector<std::string> entries = dos_environment(in.machine);
-    if (int i = find_entry(entries, name); i >= 0) entries.erase(entries.begin() + i);
+    if (int i = dos_environment_index(entries, name); i >= 0) entries.erase(entries.begin() + i);
     if (!value.empty()) entries.push_back(name + "=" + value);
     if (!dos_store_environment(in.machine, entries)) raise_error(in, err::out_of_memory);
     return pos;
@@ -271,10 +235,10 @@ TextPos fn_environ(Interp& in, TextPos pos) {
     expect_char(in, pos, ')');
     std::vector<std::string> entries = dos_environment(in.machine);
     if (in.acc.is_string()) {
-        std::string name = string_argument(in);
+        std::string name = take_string_bytes(in);
         if (name.empty() || name.find_first_of("= ") != std::string::npos)
             raise_error(in, err::illegal_function_call);
-        int i = find_entry(entries, name);
+        int i = dos_environment_index(entries, name);
         return_text(in, i < 0 ? std::string()
                               : entries[static_cast<size_t>(i)].substr(name.size() + 1));
         return pos;
@@ -295,8 +259,7 @@ TextPos stmt_shell(Interp& in, TextPos pos) {
     std::string tail;
     if (!is_statement_end(current_char(in, pos))) {
         eval_expression(in, pos);
-        require_string(in);
-        std::string command = string_argument(in);
+        std::string command = take_string_bytes(in);
         if (command.size() > longest_command) raise_error(in, err::illegal_function_call);
         tail = std::string(1, static_cast<char>(dos_switch_char(in.machine))) + "C " + command;
     }
@@ -346,8 +309,7 @@ TextPos stmt_ioctl(Interp& in, TextPos pos) {
     uint16_t handle = control_handle(in, pos);
     expect_char(in, pos, ',');
     eval_expression(in, pos);
-    require_string(in);
-    std::string data = string_argument(in);
+    std::string data = take_string_bytes(in);
     expect_end(in, pos);
     if (handle == 0) control_refused(in, dos_error::invalid_function);
     DosResult r = dos_ioctl_send(in.machine, handle,

@@ -331,14 +331,10 @@ void read_keys(TermState& t) {
 // The mouse as the light pen: the left button held presses it on the cell under the mouse.
 void move_pen(HostSession& s, const TermState& t, const TermMouse& m) {
     InputDevices& d = s.machine.devices;
+    if (!m.left_down) return d.lift_pen();
     int columns = t.shown.columns ? t.shown.columns : 80;
-    if (m.left_down) {
-        d.pen_row = static_cast<uint8_t>(m.row);
-        d.pen_col = static_cast<uint8_t>(m.col);
-        d.pen_x = static_cast<uint16_t>(m.col * (640 / columns));
-        d.pen_y = static_cast<uint16_t>(m.row * 8);
-    }
-    d.pen_down = m.left_down;
+    d.press_pen(static_cast<uint16_t>(m.col * (640 / columns)), static_cast<uint16_t>(m.row * 8),
+                static_cast<uint8_t>(m.row), static_cast<uint8_t>(m.col));
 }
 
 void set_mouse_reports(TermState& t, bool on) {

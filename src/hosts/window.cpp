@@ -118,16 +118,9 @@ void handle_key(HostSession& s, WindowState& w, const SdlWindowEvent& e) {
 // The left button held over the frame presses the light pen there.
 void handle_pointer(HostSession& s, WindowState& w, const SdlWindowEvent& e) {
     InputDevices& d = s.machine.devices;
-    bool down = (e.buttons & 1) && e.x >= 0 && e.y >= 0;
-    if (down) {
-        PenTouch t = pen_touch(e.x, e.y, w.frame.width, w.frame.height, w.shown.columns,
-                               w.shown.rows);
-        d.pen_x = t.x;
-        d.pen_y = t.y;
-        d.pen_row = t.row;
-        d.pen_col = t.col;
-    }
-    d.pen_down = down;
+    if (!(e.buttons & 1) || e.x < 0 || e.y < 0) return d.lift_pen();
+    PenTouch t = pen_touch(e.x, e.y, w.frame.width, w.frame.height, w.shown.columns, w.shown.rows);
+    d.press_pen(t.x, t.y, t.row, t.col);
 }
 
 void handle_stick(HostSession& s, const SdlWindowEvent& e) {

@@ -160,6 +160,8 @@ void dos_build_prefix(Machine& machine, std::string_view command_tail);
 bool dos_set_environment(Machine& machine, const std::vector<std::string>& entries);
 // The environment block's entries as bytes of the machine's set, in order.
 std::vector<std::string> dos_environment(Machine& machine);
+// The index of the entry named exactly `name` (followed by "="), or -1.
+int dos_environment_index(const std::vector<std::string>& entries, std::string_view name);
 // Rewrites the block with `entries` (bytes); false, leaving it unchanged, when they do not
 // fit in it.
 bool dos_store_environment(Machine& machine, const std::vector<std::string>& entries);

@@ -86,13 +86,6 @@ void write_environment(Machine& m, const std::vector<std::string>& entries) {
     put(0);
 }
 
-bool has_entry(const std::vector<std::string>& entries, std::string_view name) {
-    for (const std::string& e : entries)
-        if (e.size() > name.size() && e.compare(0, name.size(), name) == 0 && e[name.size()] == '=')
-            return true;
-    return false;
-}
-
 } // namespace
 
 // The host's entries that have a name and a code for every character and fit in the block;
@@ -112,7 +105,7 @@ bool dos_set_environment(Machine& m, const std::vector<std::string>& entries) {
             all = false;
         }
     }
-    if (!has_entry(kept, "COMSPEC"))
+    if (dos_environment_index(kept, "COMSPEC") < 0)
         kept.insert(kept.begin(), "COMSPEC=" + std::string(dos_command_interpreter));
     if (environment_bytes(kept) > environment_size) kept.pop_back();
     write_environment(m, kept);
@@ -129,6 +122,15 @@ std::vector<std::string> dos_environment(Machine& m) {
         entries.push_back(std::move(e));
     }
     return entries;
+}
+
+int dos_environment_index(const std::vector<std::string>& entries, std::string_view name) {
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const std::string& e = entries[i];
+        if (e.size() > name.size() && e.compare(0, name.size(), name) == 0 && e[name.size()] == '=')
+            return static_cast<int>(i);
+    }
+    return -1;
 }
 
 bool dos_store_environment(Machine& m, const std::vector<std::string>& entries) {

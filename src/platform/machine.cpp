@@ -17,7 +17,6 @@ namespace {
 constexpr uint32_t ega_window = 0xA0000;
 constexpr uint32_t ega_window_end = 0xB0000;
 constexpr uint32_t rom_start = 0xF0000;
-constexpr uint32_t model_byte = linear(0xF000, 0xFFFE);
 constexpr uint16_t bios_segment = 0xF000;
 constexpr uint16_t dummy_handler = 0xFF53;  // an IRET in the ROM
 
@@ -57,7 +56,7 @@ void reset_bios_data(Machine& m) {
     mem_write_word(m, bda::key_buffer_start, bda::key_buffer_first);
     mem_write_word(m, bda::key_buffer_end, bda::key_buffer_limit);
     mem_write(m, bda::keyboard_status, m.options.enhanced_keyboard ? 0x10 : 0x00);
-    (*m.memory)[model_byte] = m.options.model;
+    (*m.memory)[model_byte_address] = m.options.model;
 }
 
 void reset_timer(Machine& m) {

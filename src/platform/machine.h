@@ -34,6 +34,9 @@ constexpr uint32_t linear(uint16_t segment, uint16_t offset) {
     return ((static_cast<uint32_t>(segment) << 4) + offset) & 0xFFFFF;
 }
 
+// Where the machine model byte is.
+constexpr uint32_t model_byte_address = linear(0xF000, 0xFFFE);
+
 struct MachineOptions {
     VideoConfig video;               // EGA 256 KB on an enhanced colour display
     uint8_t model = default_model;
@@ -69,6 +72,17 @@ struct InputDevices {
     std::atomic<uint8_t> pen_row{0}, pen_col{0};
     // The interpreter polls the pen (PEN ON): a host may then take the mouse as the pen.
     std::atomic<bool> pen_wanted{false};
+
+    // A host's report: the pen touches pixel (x, y), cell (row, col) from 0 — the place is
+    // stored before the touch, so that a reader who sees it down sees where — or is lifted.
+    void press_pen(uint16_t x, uint16_t y, uint8_t row, uint8_t col) {
+        pen_x = x;
+        pen_y = y;
+        pen_row = row;
+        pen_col = col;
+        pen_down = true;
+    }
+    void lift_pen() { pen_down = false; }
     uint32_t port_reads = 0;  // reads of port 0x201 since a write started its one-shots
 };
 

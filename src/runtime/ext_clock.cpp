@@ -13,16 +13,10 @@
 namespace basic {
 namespace {
 
-void return_text(Interp& in, const std::string& text) {
-    make_temporary(in, reinterpret_cast<const uint8_t*>(text.data()),
-                   static_cast<uint16_t>(text.size()));
-}
-
 // The string after "=" of DATE$ = and TIME$ =, as 8-bit bytes.
 std::string assigned_text(Interp& in, TextPos& pos) {
     eval_after_equals(in, pos);
-    StringRef s = take_string(in);
-    return std::string(reinterpret_cast<const char*>(&in.mem[s.text]), s.length);
+    return take_string_bytes(in);
 }
 
 // Reads one to `max_digits` digits at `i`; false when there is none.
@@ -46,7 +40,7 @@ TextPos fn_date(Interp& in, TextPos pos) {
     DosDate d = dos_get_date(in.machine);
     char text[16];
     std::snprintf(text, sizeof text, "%02u-%02u-%04u", d.month, d.day, d.year);
-    return_text(in, text);
+    make_temporary(in, text);
     return pos;
 }
 
@@ -58,7 +52,7 @@ TextPos fn_time(Interp& in, TextPos pos) {
     char text[16];
     std::snprintf(text, sizeof text, "%02d:%02d:%02d", seconds / 3600, seconds / 60 % 60,
                   seconds % 60);
-    return_text(in, text);
+    make_temporary(in, text);
     return pos;
 }
 

@@ -32,9 +32,7 @@ TextPos fn_exterr(Interp& in, TextPos pos) {
 TextPos fn_erdev(Interp& in, TextPos pos) {
     if (current_char(in, pos) == '$') {
         next_char(in, pos);
-        const std::string& t = in.os_error.device_text;
-        make_temporary(in, reinterpret_cast<const uint8_t*>(t.data()),
-                       static_cast<uint16_t>(t.size()));
+        make_temporary(in, in.os_error.device_text);
         return pos;
     }
     in.acc = Value::integer(static_cast<int16_t>(in.os_error.device_word));
