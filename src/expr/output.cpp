@@ -30,12 +30,17 @@ void console_char(Interp& in, uint8_t c) {
 }
 
 // A file or device keeps its column in its control block: 0 after a CR, one more for every
-// character from 0x20 up.  The core's devices SCRN, LPT1 and CAS1 are served here; the
-// others go to the extension through hook point 0xE3, and its own devices (COM1, COM2) keep
-// the column themselves.  A cassette file keeps its place in the data block there instead.
+// character from 0x20 up.  The core's devices SCRN, LPT1 and CAS1 are served here, the
+// extension's devices (COM1, COM2) through their device table, and disk files through hook
+// point 0xE3.  A cassette file keeps its place in the data block there instead, a device of
+// the extension its column itself.
 void file_char(Interp& in, uint8_t c) {
     uint8_t device = in.mem[fcb_field(in, fcb::device)];
     if (device == device_code::cas1) return cassette_write_char(in, in.console.output_file, c);
+    if (is_extension_device(device)) {  // it keeps the column itself
+        DeviceRequest op{DeviceOp::write_char, device, in.console.output_file, c};
+        return device_operation(in, op);
+    }
     if (device == device_code::scrn) {
         console_char(in, c);
     } else if (device == device_code::lpt1_core) {
@@ -44,7 +49,6 @@ void file_char(Interp& in, uint8_t c) {
         HookCall call{0, c, in.console.output_file};
         raise_hook(in, in.hooks, Hook::file_write_char, call);
     }
-    if (is_extension_device(device)) return;
     uint8_t& column = in.mem[fcb_field(in, fcb::column)];
     if (device == device_code::lpt1_core) column = in.console.printer.column[0];
     else if (c == '\r') column = 0;

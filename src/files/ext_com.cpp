@@ -119,10 +119,8 @@ void shut_down(Interp& in, int port, Addr pb) {
 // (a port that is not open, while opening or closing, is shut down first).
 void wait_turn(Interp& in, int port, Addr pb) {
     idle_wait(in.machine);
-    if (!in.break_flag.load()) return;
-    if (!in.mem[at(pb, com_block::open)]) shut_down(in, port, pb);
-    in.break_flag = 0;
-    break_at(in, in.statement_start);
+    if (in.break_flag.load() && !in.mem[at(pb, com_block::open)]) shut_down(in, port, pb);
+    break_if_pending(in);
 }
 
 // Waits until every watched modem line is up; a line still down when its timeout (in
@@ -212,7 +210,10 @@ void com_interrupt(Interp& in, int port) {
 void send_byte(Interp& in, int port, Addr pb, uint8_t c) {
     modem_wait(in, port, pb);
     Addr tx = com_transmit_queue(in, pb);
-    while (queue_full(in, tx)) wait_turn(in, port, pb);
+    while (queue_full(in, tx)) {  // a line that drops meanwhile is error 24, not a hang
+        modem_wait(in, port, pb);
+        wait_turn(in, port, pb);
+    }
     modem_wait(in, port, pb);
     if (in.mem[at(pb, com_block::busy)]) {
         queue_put(in, tx, c);
@@ -456,11 +457,7 @@ HookResult com_name(Interp&, HookCall& call) {
     auto& r = *static_cast<DiskNameRequest*>(call.data);
     std::string_view prefix = std::string_view(r.text).substr(0, call.value);
     for (const ComName& n : com_names) {
-        if (prefix.size() != n.name.size()) continue;
-        bool same = true;
-        for (size_t i = 0; i < prefix.size(); ++i)
-            same = same && to_upper_ascii(static_cast<uint8_t>(prefix[i])) == n.name[i];
-        if (!same) continue;
+        if (!same_name(prefix, n.name)) continue;
         r.result.device = n.code;
         r.result.path = r.text.substr(call.value + 1u);
         return HookResult::Complete;

@@ -11,7 +11,6 @@
 namespace basic {
 namespace {
 
-constexpr uint32_t speeds[] = {75, 110, 150, 300, 600, 1200, 1800, 2400, 4800, 9600, 19200};
 constexpr uint32_t two_stop_bits_up_to = 110;
 constexpr size_t max_options_length = 64;
 constexpr std::string_view parity_letters = "NEOMS";
@@ -90,8 +89,7 @@ ComOptions parse_com_options(Interp& in, std::string_view text) {
         place[next] = fields[next], ++next;
     if (!place[0].empty()) {
         o.format.speed = decimal(in, place[0]);
-        if (std::find(std::begin(speeds), std::end(speeds), o.format.speed) == std::end(speeds))
-            bad_options(in);
+        if (!serial_speed_supported(o.format.speed)) bad_options(in);
     }
     o.format.parity = letter_field(in, place[1], parity_letters, 'E');
     o.format.data_bits = static_cast<uint8_t>(letter_field(in, place[2], "5678", '7') - '0');

@@ -204,15 +204,9 @@ HookResult close_disk(Interp& in, HookCall& call) {
     return HookResult::Complete;
 }
 
-// One character to a file the core cannot serve: a disk file, or a device of the extension.
+// One character to a disk file.
 HookResult write_disk(Interp& in, HookCall& call) {
-    uint8_t code = fcb_device(in, call.value);
-    if (is_extension_device(code)) {
-        DeviceRequest op{DeviceOp::write_char, code, call.value, call.ch};
-        device_operation(in, op);
-        return HookResult::Complete;
-    }
-    if (code != device_code::disk) return HookResult::Continue;
+    if (fcb_device(in, call.value) != device_code::disk) return HookResult::Continue;
     disk_write_byte(in, call.value, call.ch);
     return HookResult::Complete;
 }

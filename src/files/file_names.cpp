@@ -22,6 +22,8 @@ constexpr DeviceName core_device_names[] = {
     {"CAS1", device_code::cas1},
 };
 
+} // namespace
+
 bool same_name(std::string_view typed, std::string_view name) {
     if (typed.size() != name.size()) return false;
     for (size_t i = 0; i < typed.size(); ++i)
@@ -30,30 +32,23 @@ bool same_name(std::string_view typed, std::string_view name) {
     return true;
 }
 
+namespace {
+
 bool is_drive_char(uint8_t c) {
     uint8_t u = to_upper_ascii(c);
     return (u >= 'A' && u <= 'Z') || (c >= '0' && c <= '9');
 }
 
-// A disk name goes to the extension; without it the core cannot serve one.
-bool disk_name(Interp& in, Hook hook, std::string_view text, bool file0, FileName& out) {
+// A name the extension parses: a disk name (without the extension the core cannot serve
+// one), or at hook point 0xA8 a device of its own list, which is searched before the core's
+// (`value` the colon's place).
+bool extension_name(Interp& in, Hook hook, std::string_view text, bool file0, FileName& out,
+                    uint16_t value = 0) {
     DiskNameRequest request;
     request.text = std::string(text);
     request.file0 = file0;
-    HookCall call{0, 0, 0, &request};
+    HookCall call{0, 0, value, &request};
     if (raise_hook(in, in.hooks, hook, call) != HookResult::Complete) return false;
-    out = request.result;
-    return true;
-}
-
-// The extension's device list is searched before the core's (hook point 0xA8, `value` the
-// colon's place).
-bool extension_device_name(Interp& in, std::string_view text, size_t colon, FileName& out) {
-    DiskNameRequest request;
-    request.text = std::string(text);
-    HookCall call{0, 0, static_cast<uint16_t>(colon), &request};
-    if (raise_hook(in, in.hooks, Hook::filename_device_scan, call) != HookResult::Complete)
-        return false;
     out = request.result;
     return true;
 }
@@ -67,19 +62,20 @@ FileName parse_file_name(Interp& in, bool file0) {
     FileName name;
     size_t colon = text.find(':');
     if (colon == std::string_view::npos) {
-        if (!disk_name(in, Hook::filename_no_device, text, file0, name)) {
+        if (!extension_name(in, Hook::filename_no_device, text, file0, name)) {
             name.device = device_code::cas1;
             name.path = std::string(text);
         }
         return name;
     }
     if (colon == 1 && is_drive_char(static_cast<uint8_t>(text[0]))) {
-        if (!disk_name(in, Hook::filename_drive_letter, text, file0, name))
+        if (!extension_name(in, Hook::filename_drive_letter, text, file0, name))
             raise_error(in, err::bad_file_number);
         return name;
     }
     if (colon < 2 || colon > 4) raise_error(in, err::bad_file_number);
-    if (extension_device_name(in, text, colon, name)) return name;
+    if (extension_name(in, Hook::filename_device_scan, text, false, name, static_cast<uint16_t>(colon)))
+        return name;
     for (const DeviceName& d : core_device_names) {
         if (!same_name(text.substr(0, colon), d.name)) continue;
         name.device = d.code;

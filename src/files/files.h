@@ -105,6 +105,9 @@ struct FileName {
     bool wildcard = false;
 };
 
+// Whether `typed` is `name` (upper case) in either case.
+bool same_name(std::string_view typed, std::string_view name);
+
 // Parses the string in the accumulator as a file name; `file0` for the program and image
 // statements, which give a disk name without an extension ".BAS".
 FileName parse_file_name(Interp& in, bool file0);

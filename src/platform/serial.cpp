@@ -129,6 +129,16 @@ speed_t speed_code(uint32_t speed) {
     return B300;
 }
 
+} // namespace
+
+bool serial_speed_supported(uint32_t speed) {
+    for (const SpeedRow& row : speeds)
+        if (row.speed == speed) return true;
+    return false;
+}
+
+namespace {
+
 tcflag_t size_flag(uint8_t data_bits) {
     switch (data_bits) {
     case 5: return CS5;

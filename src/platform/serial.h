@@ -70,6 +70,9 @@ struct SerialLine {
     std::unique_ptr<SerialReader> reader;
 };
 
+// Whether a port can be opened at `speed` (75, 110, 150, 300 ... 19200 bits a second).
+bool serial_speed_supported(uint32_t speed);
+
 // Connects the line of `port` (0 = COM1) to its host device (MachineOptions::serial_paths)
 // at `format`; with nothing connected it succeeds without a device.  False when the host device cannot be opened.
 bool serial_open(Machine& machine, int port, const SerialFormat& format);
