@@ -48,11 +48,6 @@ void check_read(Interp& in, uint8_t status) {
     if (status != cassette_status::ok) raise_cassette_read_error(in, status);
 }
 
-// The image file cannot be written: the recording would be lost, so it is an I/O error.
-void check_write(Interp& in, uint8_t status) {
-    if (status != cassette_status::ok) raise_error(in, err::device_io);
-}
-
 // The 8 name positions of the text after the colon: the part before the dot, blank-padded.
 void cassette_name(Interp& in, const std::string& typed, uint8_t* name) {
     std::string text = typed;
@@ -114,21 +109,20 @@ bool block_is_empty(const Interp& in, Addr f) {
 // back (there is no statement for it), up to where it began: a file recorded earlier is found
 // after later ones, and only a search of the whole tape ends in error 24.
 void search_tape(Interp& in, Addr f, uint8_t wanted) {
-    const uint64_t began = cassette_recorder(in.machine).position;
-    bool wound_back = false;
+    CassetteState& tape = cassette_recorder(in.machine);
+    const uint64_t began = tape.position;
+    uint64_t end = 0;  // where the end of the tape was met, once it was
     for (;;) {
-        if (wound_back && cassette_recorder(in.machine).position >= began) {
+        if (end != 0 && tape.position >= began) {
             // Nothing on the whole tape: it is left at its end, so that the next recording
             // erases nothing.
-            while (bios_cassette_read(in.machine, block_segment, 0, header_size) !=
-                   cassette_status::no_data) {
-            }
+            tape.position = end;
             raise_cassette_read_error(in, cassette_status::no_data);
         }
         uint8_t status = bios_cassette_read(in.machine, block_segment, 0, header_size);
-        if (status == cassette_status::no_data && !wound_back && began != 0) {
+        if (status == cassette_status::no_data && end == 0 && began != 0) {
+            end = tape.position;
             cassette_rewind(in.machine);
-            wound_back = true;
             continue;
         }
         check_read(in, status);
@@ -147,6 +141,10 @@ void search_tape(Interp& in, Addr f, uint8_t wanted) {
 
 }  // namespace
 
+void check_cassette_write(Interp& in, uint8_t status) {
+    if (status != cassette_status::ok) raise_error(in, err::device_io);
+}
+
 void raise_cassette_read_error(Interp& in, uint8_t status) {
     raise_error(in, status == cassette_status::no_data ? err::device_timeout : err::device_io);
 }
@@ -161,7 +159,8 @@ void cassette_write_header(Interp& in, uint16_t length, uint16_t segment, uint16
     in.mem.set_word(Addr(place::header + 12), segment);
     in.mem.set_word(Addr(place::header + 14), offset);
     in.mem[Addr(place::header + 16)] = 0;
-    check_write(in, bios_cassette_write(in.machine, data_segment, place::header, header_size));
+    check_cassette_write(
+        in, bios_cassette_write(in.machine, data_segment, place::header, header_size));
 }
 
 void cassette_abandon(Interp& in, Addr f) {
@@ -177,10 +176,7 @@ void cassette_open(Interp& in, const OpenRequest& r, uint8_t type) {
     uint8_t name[name_size];
     cassette_name(in, r.name->path, name);
     Addr f = r.block;
-    std::memset(&in.mem[f], 0, fcb::column + 1);  // the mode stays closed until the open succeeds
-    fcb_byte(in, f, fcb::device) = device_code::cas1;
-    fcb_byte(in, f, fcb::width) = no_wrap_width;
-    in.mem.set_word(Addr(f + fcb::buffer_size), 1);
+    start_device_block(in, f, device_code::cas1, no_wrap_width);  // closed until the open succeeds
     fcb_byte(in, f, fcb::cassette_type) = type;
     in.mem[place::more_data] = 1;
     std::memset(&in.mem[place::header], 0, header_size);
@@ -189,8 +185,8 @@ void cassette_open(Interp& in, const OpenRequest& r, uint8_t type) {
     in.mem[Addr(place::header + 9)] = type;
     if (mode == file_mode::output) {
         if (is_stream_type(type))
-            check_write(in,
-                        bios_cassette_write(in.machine, data_segment, place::header, header_size));
+            check_cassette_write(
+                in, bios_cassette_write(in.machine, data_segment, place::header, header_size));
         in.mem[place::mode] = open_for_output;
     } else {
         search_tape(in, f, type);
@@ -208,7 +204,7 @@ void cassette_close(Interp& in, Addr f) {
     if (!writing || !is_stream_type(type)) return;
     uint8_t count = fcb_byte(in, f, fcb::column);
     set_block_byte(in, 0, count);
-    check_write(in, bios_cassette_write(in.machine, block_segment, 0, count));
+    check_cassette_write(in, bios_cassette_write(in.machine, block_segment, 0, count));
     cassette_pause(in);
 }
 
@@ -227,7 +223,7 @@ void cassette_write_char(Interp& in, Addr f, uint8_t c) {
     set_block_byte(in, position, c);
     if (++position != 0) return;
     set_block_byte(in, 0, 0);  // a full block
-    check_write(in, bios_cassette_write(in.machine, block_segment, 0, block_size));
+    check_cassette_write(in, bios_cassette_write(in.machine, block_segment, 0, block_size));
     position = 1;
 }
 

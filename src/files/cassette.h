@@ -44,6 +44,8 @@ bool cassette_at_end(const Interp& in, Addr f);
 uint16_t cassette_found_word(Interp& in, uint8_t offset);
 void cassette_write_header(Interp& in, uint16_t length, uint16_t segment, uint16_t offset);
 [[noreturn]] void raise_cassette_read_error(Interp& in, uint8_t status);
+// The image file cannot be written: the recording would be lost, so it is an I/O error.
+void check_cassette_write(Interp& in, uint8_t status);
 void cassette_abandon(Interp& in, Addr f);
 
 // SAVE, LOAD, RUN, MERGE, BSAVE and BLOAD with a CAS1: name.

@@ -47,15 +47,6 @@ private:
     Addr f_;
 };
 
-void close_user_files(Interp& in) {
-    if (!in.mem[layout::keep_files]) close_all_files(in);
-}
-
-void record(Interp& in, uint16_t segment, uint16_t offset, uint16_t length) {
-    if (bios_cassette_write(in.machine, segment, offset, length) != cassette_status::ok)
-        raise_error(in, err::device_io);
-}
-
 // SAVE and SAVE ,P: the program text with line numbers in its references, as one recording.
 void save_block(Interp& in, const FileName& name, uint8_t type) {
     File0 file(in, name, file_mode::output, type);
@@ -66,7 +57,7 @@ void save_block(Interp& in, const FileName& name, uint8_t type) {
     if (type == cassette_type::scrambled) scramble_program(text);
     uint8_t status = bios_cassette_write(in.machine, data_segment, in.program_start, length);
     if (type == cassette_type::scrambled) unscramble_program(text);
-    if (status != cassette_status::ok) raise_error(in, err::device_io);
+    check_cassette_write(in, status);
     cassette_pause(in);
     file.close();
 }
@@ -81,7 +72,7 @@ void save_block(Interp& in, const FileName& name, uint8_t type) {
         cassette_write_char(in, file.block(), '\r');
     }
     file.close();
-    close_user_files(in);
+    close_files_unless_kept(in);
     throw ToPrompt{};
 }
 
@@ -109,7 +100,7 @@ TextPos load_block(Interp& in, File0& file, bool run_after) {
         clear_program(in);
         raise_error(in, err::out_of_memory);
     }
-    in.mem[layout::keep_files] = run_after ? 1 : 0;
+    set_keep_files(in, run_after);
     clear_program(in);
     uint8_t status = bios_cassette_read(in.machine, data_segment, in.program_start, length);
     if (status != cassette_status::ok) {
@@ -117,7 +108,7 @@ TextPos load_block(Interp& in, File0& file, bool run_after) {
         raise_cassette_read_error(in, status);
     }
     settle_loaded_program(in, length, scrambled);
-    in.mem[layout::keep_files] = 0;
+    set_keep_files(in, false);
     if (!run_after) throw ToPrompt{};
     return static_cast<TextPos>(in.program_start - 1);
 }
@@ -130,7 +121,7 @@ TextPos load(Interp& in, const ProgramFileRequest& r) {
     }
     std::string text = read_stream(in, file);
     if (r.op != ProgramOp::merge) {
-        in.mem[layout::keep_files] = r.run_after ? 1 : 0;
+        set_keep_files(in, r.run_after);
         clear_program(in);
     }
     begin_text_load(in, text, r.run_after);
@@ -141,7 +132,7 @@ void bsave(Interp& in, const ProgramFileRequest& r) {
     File0 file(in, r.name, file_mode::output, cassette_type::image);
     uint16_t segment = in.expr.def_seg;
     cassette_write_header(in, r.length, segment, r.offset);
-    record(in, segment, r.offset, r.length);
+    check_cassette_write(in, bios_cassette_write(in.machine, segment, r.offset, r.length));
     cassette_pause(in);
     file.close();
 }
@@ -170,7 +161,7 @@ TextPos cassette_program(Interp& in, TextPos pos, ProgramFileRequest& r) {
         if (r.save_form == 'A') save_listing(in, r.name);
         save_block(in, r.name,
                    r.save_form == 'P' ? cassette_type::scrambled : cassette_type::tokenized);
-        close_user_files(in);
+        close_files_unless_kept(in);
         return pos;
     case ProgramOp::load:
     case ProgramOp::run:

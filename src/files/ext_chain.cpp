@@ -260,7 +260,7 @@ void delete_span(Interp& in, LineSpan span) {
 void end_chain_flags(Interp& in) {
     in.keep_variables = 0;
     in.keep_strings = 0;
-    in.mem[layout::keep_files] = 0;
+    set_keep_files(in, false);
     in.mem[layout::chain_in_progress] = 0;
 }
 
@@ -290,9 +290,9 @@ void check_tokenized_fits(Interp& in, std::string_view bytes) {
     uint32_t end =
         in.program_start + static_cast<uint32_t>(bytes.size() - 1) + program_load_headroom;
     if (end + kept_bytes(in) <= in.string_bottom) return;
-    in.mem[layout::keep_files] = 1;
+    set_keep_files(in, true);
     clear_program(in);
-    in.mem[layout::keep_files] = 0;
+    set_keep_files(in, false);
     raise_error(in, err::out_of_memory);
 }
 
@@ -329,7 +329,7 @@ TextPos stmt_chain(Interp& in, TextPos pos) {
     park_records(in);
     if (r.delete_lines) delete_span(in, span);
 
-    in.mem[layout::keep_files] = 1;
+    set_keep_files(in, true);
     in.keep_strings = 1;
     in.keep_variables = r.merge ? 1 : 0;  // the DEF types stay only when merging
     if (!r.merge) clear_program(in);

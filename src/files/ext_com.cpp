@@ -297,11 +297,8 @@ constexpr uint8_t interrupt_causes(uint8_t mode) {
 
 void set_up_block(Interp& in, Addr pb, const OpenRequest& r, uint8_t code) {
     Addr f = r.block;
-    std::memset(&in.mem[f], 0, fcb::column + 1);
+    start_device_block(in, f, code, in.mem[at(pb, com_block::width)]);
     in.mem[f] = r.mode;
-    in.mem[at(f, fcb::device)] = code;
-    in.mem[at(f, fcb::width)] = in.mem[at(pb, com_block::width)];
-    in.mem.set_word(at(f, fcb::buffer_size), 1);
     if (r.mode != file_mode::random) return;
     in.mem.set_word(at(f, fcb::record_length), r.record_length);
     in.mem.set_word(at(f, fcb::record_bytes), 0);

@@ -17,8 +17,6 @@
 namespace basic {
 namespace {
 
-constexpr uint8_t tokenized_mark = 0xFF;
-constexpr uint8_t scrambled_mark = 0xFE;
 constexpr uint8_t image_mark = 0xFD;
 
 ProgramFileRequest& request_of(HookCall& call) {
@@ -66,7 +64,7 @@ HookResult save_file(Interp& in, HookCall& call) {
                                                                         : tokenized_mark);
     close_file(in, 0);
     write_disk_file(in, r.name, bytes);
-    if (!in.mem[layout::keep_files]) close_all_files(in);
+    close_files_unless_kept(in);
     return HookResult::Complete;
 }
 

@@ -74,8 +74,8 @@ FileName parse_file_name(Interp& in, bool file0) {
         return name;
     }
     if (colon < 2 || colon > 4) raise_error(in, err::bad_file_number);
-    if (extension_name(in, Hook::filename_device_scan, text, false, name, static_cast<uint16_t>(colon)))
-        return name;
+    auto at_colon = static_cast<uint16_t>(colon);
+    if (extension_name(in, Hook::filename_device_scan, text, false, name, at_colon)) return name;
     for (const DeviceName& d : core_device_names) {
         if (!same_name(text.substr(0, colon), d.name)) continue;
         name.device = d.code;

@@ -32,6 +32,17 @@ uint8_t device_width(const Interp& in, uint8_t code) {
     return no_wrap_width;
 }
 
+} // namespace
+
+void start_device_block(Interp& in, Addr f, uint8_t device, uint8_t width) {
+    std::memset(&in.mem[f], 0, fcb::column + 1);
+    in.mem[Addr(f + fcb::device)] = device;
+    in.mem[Addr(f + fcb::width)] = width;
+    in.mem.set_word(Addr(f + fcb::buffer_size), 1);
+}
+
+namespace {
+
 // A device's open: the mode is tested before the device is touched; then the mode, the line
 // width and a zero column go into the block.
 void open_core_device(Interp& in, const OpenRequest& r) {
@@ -39,11 +50,8 @@ void open_core_device(Interp& in, const OpenRequest& r) {
     for (const CoreDevice& d : core_devices) {
         if (d.code != r.name->device) continue;
         if (!(d.modes & r.mode)) raise_error(in, err::bad_file_mode);
-        std::memset(&in.mem[r.block], 0, fcb::column + 1);
+        start_device_block(in, r.block, d.code, device_width(in, d.code));
         in.mem[r.block] = r.mode;
-        in.mem[Addr(r.block + fcb::device)] = d.code;
-        in.mem[Addr(r.block + fcb::width)] = device_width(in, d.code);
-        in.mem.set_word(Addr(r.block + fcb::buffer_size), 1);
         return;
     }
     raise_error(in, err::device_unavailable);

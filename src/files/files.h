@@ -130,6 +130,10 @@ struct OpenRequest {
     const FileName* name = nullptr;
 };
 
+// A control block opened on a device: the fields up to the column cleared (the mode closed),
+// the device, its line width, a one-byte buffer.
+void start_device_block(Interp& in, Addr f, uint8_t device, uint8_t width);
+
 // Opens file block `f` on `name` in `mode`: a device through its open operation, a disk
 // file through the extension (error 68 without one).
 void open_file(Interp& in, OpenRequest& request);

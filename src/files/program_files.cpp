@@ -14,9 +14,6 @@ namespace basic {
 
 namespace {
 
-constexpr uint8_t tokenized_mark = 0xFF;
-constexpr uint8_t scrambled_mark = 0xFE;
-
 // The scramble keys, indexed by the counters 11..1 and 13..1.
 constexpr uint8_t key11[11] = {0x1E, 0x8B, 0x47, 0xD2, 0x35, 0xA9, 0x6C, 0xF0, 0x13, 0x5E, 0xC7};
 constexpr uint8_t key13[13] = {0xB4, 0x29, 0x7A, 0xE3, 0x56, 0x0D, 0x98, 0x61, 0xCF, 0x3B,
@@ -33,7 +30,6 @@ void run_counters(std::span<uint8_t> bytes, Step step) {
     }
 }
 
-void set_keep_files(Interp& in, bool keep) { in.mem[layout::keep_files] = keep ? 1 : 0; }
 
 // True when `bytes` holds multi-byte UTF-8 sequences and nothing else outside ASCII: the text
 // was written by a Linux editor.  Text in the 8-bit set almost never passes, because its
@@ -55,6 +51,12 @@ bool is_utf8_text(std::string_view bytes) {
 }
 
 } // namespace
+
+void set_keep_files(Interp& in, bool keep) { in.mem[layout::keep_files] = keep ? 1 : 0; }
+
+void close_files_unless_kept(Interp& in) {
+    if (!in.mem[layout::keep_files]) close_all_files(in);
+}
 
 void scramble_program(std::span<uint8_t> bytes) {
     run_counters(bytes, [](uint8_t b, uint8_t c11, uint8_t c13) {

@@ -20,8 +20,17 @@ void begin_text_load(Interp& in, std::string_view bytes, bool run_after);
 // runs from there, without a return.
 bool next_loaded_line(Interp& in, std::string& line);
 
+// The first byte of a program file in the tokenized and in the scrambled form.
+constexpr uint8_t tokenized_mark = 0xFF;
+constexpr uint8_t scrambled_mark = 0xFE;
+
 // Bytes that must stay free between a loaded program and the string space.
 constexpr uint16_t program_load_headroom = 86;
+
+// Whether clearing the program keeps the user's files open (RUN with a file name, LOAD ,R).
+void set_keep_files(Interp& in, bool keep);
+// After SAVE: the user's files closed unless they are kept.
+void close_files_unless_kept(Interp& in);
 
 // True when a program file's bytes hold the tokenized or the scrambled form.
 bool is_tokenized_program(std::string_view bytes);
