@@ -23,7 +23,7 @@ constexpr uint16_t header = layout::files_base + 0x20;     // 17 bytes: the head
 }  // namespace place
 
 constexpr uint8_t open_for_output = 0xFF, open_for_input = 1;
-constexpr uint16_t block_segment = 0x0FE0;  // the block buffer, below the program prefix
+constexpr uint16_t block_segment = cassette_block_segment;
 constexpr uint16_t block_size = 256;
 constexpr uint16_t header_size = 17;
 constexpr uint8_t header_mark = 0xA5;

@@ -16,7 +16,6 @@ using namespace cpu_flag;
 using cpu_reg::ax, cpu_reg::cx, cpu_reg::dx, cpu_reg::bx, cpu_reg::sp, cpu_reg::bp,
     cpu_reg::si, cpu_reg::di;
 
-constexpr uint32_t rom_start = 0xF0000;
 constexpr int max_prefixes = 15;  // more before one instruction: not code
 constexpr uint16_t poppable_flags = 0x0FD5;  // the flag bits POPF, IRET and SAHF can change
 
@@ -43,6 +42,19 @@ public:
             if (!step()) return stop;
         }
         return at_return() ? CpuStop::returned : CpuStop::budget;
+    }
+
+    // A word onto the stack at SS:SP (the offset wrapping in the segment).
+    void push(uint16_t v) {
+        c.regs[sp] = static_cast<uint16_t>(c.regs[sp] - 2);
+        wr16(c.segs[cpu_seg::ss], c.regs[sp], v);
+    }
+    // A far call: CS and IP pushed, then the routine at segment:offset.
+    void far_call(uint16_t segment, uint16_t offset) {
+        push(c.segs[cpu_seg::cs]);
+        push(c.ip);
+        c.segs[cpu_seg::cs] = segment;
+        c.ip = offset;
     }
 
 private:
@@ -111,10 +123,6 @@ private:
         set_flag(pf, parity_even(r));
     }
 
-    void push(uint16_t v) {
-        c.regs[sp] = static_cast<uint16_t>(c.regs[sp] - 2);
-        wr16(c.segs[cpu_seg::ss], c.regs[sp], v);
-    }
     uint16_t pop() {
         uint16_t v = rd16(c.segs[cpu_seg::ss], c.regs[sp]);
         c.regs[sp] = static_cast<uint16_t>(c.regs[sp] + 2);
@@ -397,12 +405,6 @@ private:
         return (cc & 1) ? !r : r;
     }
     void jump_relative(int16_t disp) { c.ip = static_cast<uint16_t>(c.ip + disp); }
-    void far_call(uint16_t segment, uint16_t offset) {
-        push(c.segs[cpu_seg::cs]);
-        push(c.ip);
-        c.segs[cpu_seg::cs] = segment;
-        c.ip = offset;
-    }
 
     // Enters vector `n` when it holds a routine of the program; false when it does not.
     bool enter_program_vector(uint8_t n) {
@@ -500,13 +502,8 @@ private:
         switch (op >> 3) {
         case 8: c.regs[r] = static_cast<uint16_t>(inc_dec(c.regs[r], true, false)); break;
         case 9: c.regs[r] = static_cast<uint16_t>(inc_dec(c.regs[r], true, true)); break;
-        case 10:
-            if (r == sp) {  // the 8086 stores SP as it is after the decrement
-                c.regs[sp] = static_cast<uint16_t>(c.regs[sp] - 2);
-                wr16(c.segs[cpu_seg::ss], c.regs[sp], c.regs[sp]);
-            } else {
-                push(c.regs[r]);
-            }
+        case 10:  // the 8086 stores SP as it is after the decrement
+            push(static_cast<uint16_t>(c.regs[r] - (r == sp ? 2 : 0)));
             break;
         default: c.regs[r] = pop(); break;
         }
@@ -727,21 +724,18 @@ CpuStop cpu_run(Machine& machine, CpuState& cpu, uint32_t budget) {
     return Cpu(machine, cpu).run(budget);
 }
 
-void cpu_push(Machine& machine, CpuState& cpu, uint16_t value) {
-    cpu.regs[cpu_reg::sp] = static_cast<uint16_t>(cpu.regs[cpu_reg::sp] - 2);
-    mem_write_word(machine, linear(cpu.segs[cpu_seg::ss], cpu.regs[cpu_reg::sp]), value);
-}
+void cpu_push(Machine& machine, CpuState& cpu, uint16_t value) { Cpu(machine, cpu).push(value); }
 
 void cpu_use_scratch_stack(CpuState& cpu) {
     cpu.segs[cpu_seg::ss] = cpu_stack_segment;
     cpu.regs[cpu_reg::sp] = cpu_stack_top;
 }
 
+// The call comes from the return address, so that the routine's far return ends the run.
 void cpu_far_call(Machine& machine, CpuState& cpu, uint16_t segment, uint16_t offset) {
-    cpu_push(machine, cpu, cpu_return_segment);
-    cpu_push(machine, cpu, cpu_return_offset);
-    cpu.segs[cpu_seg::cs] = segment;
-    cpu.ip = offset;
+    cpu.segs[cpu_seg::cs] = cpu_return_segment;
+    cpu.ip = cpu_return_offset;
+    Cpu(machine, cpu).far_call(segment, offset);
 }
 
 } // namespace basic

@@ -20,9 +20,9 @@
 #pragma once
 #include <cstdint>
 
-namespace basic {
+#include "platform/machine.h"
 
-struct Machine;
+namespace basic {
 
 // Register numbers as the instruction encoding has them.
 namespace cpu_reg {
@@ -53,8 +53,10 @@ enum class CpuStop : uint8_t {
     unserved_interrupt,  // INT n into the ROM for a function not served here
 };
 
-constexpr uint16_t cpu_return_segment = 0xF000, cpu_return_offset = 0xFFF0;
-constexpr uint16_t cpu_stack_segment = 0x0FA0, cpu_stack_top = 0x0400;
+constexpr uint16_t cpu_return_segment = bios_segment, cpu_return_offset = 0xFFF0;
+constexpr uint16_t cpu_stack_top = 0x0400;
+constexpr uint16_t cpu_stack_segment = cassette_block_segment - cpu_stack_top / 16;  // 0FA0
+static_assert(cpu_stack_segment == 0x0FA0);
 
 // Runs from CS:IP for at most `budget` instructions (a REP string instruction counts once).
 CpuStop cpu_run(Machine& machine, CpuState& cpu, uint32_t budget);

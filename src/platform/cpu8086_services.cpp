@@ -62,7 +62,10 @@ ServiceResult keyboard_service(Machine& m, CpuState& c) {
     case 0x10: {
         // The key is taken only when one is there, so that a routine waiting for a key
         // leaves the machine free to run its interrupts and notice Ctrl-Break.
-        if (!bios_peek_key(m, enhanced)) return ServiceResult::waiting;
+        if (!bios_peek_key(m, enhanced)) {
+            m.keyboard.waiting.store(true, std::memory_order_relaxed);  // as the BIOS wait
+            return ServiceResult::waiting;
+        }
         KeyPair key = bios_read_key(m, enhanced);
         c.regs[ax] = pair(key.scan, key.ch);
         break;
@@ -99,9 +102,7 @@ ServiceResult dos_service(Machine& m, CpuState& c) {
         break;
     }
     case 0x09: {
-        std::string text = dollar_string(m, c);
-        dos_write(m, 1, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()),
-                                                 text.size()));
+        dos_string_output(m, dollar_string(m, c));
         set_lo(c, ax, '$');
         break;
     }

@@ -16,8 +16,6 @@ namespace {
 
 constexpr uint32_t ega_window = 0xA0000;
 constexpr uint32_t ega_window_end = 0xB0000;
-constexpr uint32_t rom_start = 0xF0000;
-constexpr uint16_t bios_segment = 0xF000;
 constexpr uint16_t dummy_handler = 0xFF53;  // an IRET in the ROM
 
 bool ega_present(const Machine& m) { return m.options.video.adapter == Adapter::ega; }

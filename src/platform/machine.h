@@ -26,6 +26,12 @@ constexpr uint16_t data_segment = 0x1000;
 constexpr uint16_t environment_segment = 0x0C00;
 constexpr uint16_t environment_size = 0x2000;
 constexpr uint16_t prefix_segment = 0x0FF0;
+// The cassette's 256-byte block buffer, just below the program prefix.
+constexpr uint16_t cassette_block_segment = 0x0FE0;
+
+// The BIOS: its segment, and the read-only memory from there to the end of the megabyte.
+constexpr uint16_t bios_segment = 0xF000;
+constexpr uint32_t rom_start = 0xF0000;
 
 // The machine model byte at F000:FFFE (0xFC: a machine with the extended system services).
 constexpr uint8_t default_model = 0xFC;

@@ -41,6 +41,11 @@ struct Routine {
         cpu_far_call(m, cpu, code_segment, code_offset);
         return cpu_run(m, cpu, budget);
     }
+    // `code` with a far return after it.
+    CpuStop run_to_retf(Code code) {
+        code.push_back(0xCB);
+        return run(code);
+    }
     uint16_t& reg(int r) { return cpu.regs[r]; }
     uint8_t data(uint16_t offset) { return mem_read(m, linear(0x3000, offset)); }
     void set_data(uint16_t offset, const Code& bytes) { load(0x3000, offset, bytes); }
@@ -113,9 +118,7 @@ TEST(Cpu8086, ArithmeticResultsAndFlags) {
         r.reg(cpu_reg::bx) = t.bx;
         r.reg(cpu_reg::cx) = t.cx;
         r.reg(cpu_reg::dx) = t.dx;
-        Code code = t.code;
-        code.push_back(0xCB);
-        ASSERT_EQ(r.run(code), CpuStop::returned) << t.name;
+        ASSERT_EQ(r.run_to_retf(t.code), CpuStop::returned) << t.name;
         EXPECT_EQ(r.reg(cpu_reg::ax), t.want_ax) << t.name;
         EXPECT_EQ(r.reg(cpu_reg::dx), t.want_dx) << t.name;
         EXPECT_EQ(r.cpu.flags & t.checked, t.want_flags) << t.name;
@@ -146,9 +149,7 @@ TEST(Cpu8086, AddressingModes) {
         r.reg(cpu_reg::si) = 0x20;
         r.reg(cpu_reg::di) = 0x300;
         r.reg(cpu_reg::bp) = 0x4000;
-        Code code = t.code;
-        code.push_back(0xCB);
-        ASSERT_EQ(r.run(code), CpuStop::returned) << t.name;
+        ASSERT_EQ(r.run_to_retf(t.code), CpuStop::returned) << t.name;
         EXPECT_EQ(r.reg(cpu_reg::ax), t.want) << t.name;
     }
 }
@@ -272,9 +273,7 @@ TEST(Cpu8086, LoopsAndConditionalJumps) {
     };
     for (const Case& t : cases) {
         Routine r;
-        Code code = t.code;
-        code.push_back(0xCB);
-        ASSERT_EQ(r.run(code), CpuStop::returned) << t.name;
+        ASSERT_EQ(r.run_to_retf(t.code), CpuStop::returned) << t.name;
         EXPECT_EQ(r.reg(cpu_reg::ax), t.want_ax) << t.name;
         EXPECT_EQ(r.reg(cpu_reg::cx), t.want_cx) << t.name;
     }
@@ -319,7 +318,7 @@ TEST(Cpu8086, StopsWithoutRunningOn) {
 }
 
 TEST(Cpu8086, PortsAndRomServices) {
-    // OUT to the timer's latch port and IN back through DX; INT 10h 0Fh reports the mode;
+    // OUT to the system control port and IN back through DX; INT 10h 0Fh reports the mode;
     // INT 16h 01h finds no key (ZF set).
     Routine r;
     ASSERT_EQ(r.run({0xB4, 0x0F, 0xCD, 0x10, 0x89, 0xC6,  // MOV AH,0F; INT 10h; MOV SI,AX
