@@ -1,5 +1,6 @@
 // Raw memory and port access: PEEK, POKE, INP, OUT, WAIT, VARPTR, VARPTR$, and the machine
 // code entries CALL and USR.  Memory is addressed in the DEF SEG segment.
+#include <algorithm>
 #include <vector>
 
 #include "exec/exec.h"
@@ -62,9 +63,7 @@ void run_routine(Interp& in, CpuState& cpu) {
 // bracket after the name opens the argument list.
 VarRef entry_variable(Interp& in, TextPos& pos) {
     VarName name = read_name(in, pos);
-    Addr record = find_simple_record(in, name);
-    if (record == 0) record = create_simple_record(in, name);
-    return {record_value(in, record), name.type};
+    return {record_value(in, simple_record_for(in, name)), name.type};
 }
 
 } // namespace
@@ -152,18 +151,14 @@ void operand_usr(Interp& in, TextPos& pos) {
     }
     paren_argument(in, pos);
     ValType type = in.acc.type;
-    uint8_t value[8] = {};
-    if (in.acc.is_string()) {
-        StringRef s = take_string(in);
-        value[0] = s.length;
-        value[1] = static_cast<uint8_t>(s.text);
-        value[2] = static_cast<uint8_t>(s.text >> 8);
-    } else {
-        in.acc.store_bytes(value);
-    }
+    StringRef argument = in.acc.is_string() ? take_string(in) : StringRef{};
     if (!(in.expr.usr_defined & (1u << entry)))  // never set by DEF USR
         raise_error(in, err::illegal_function_call);
-    for (uint16_t i = 0; i < 8; ++i) in.mem[static_cast<Addr>(layout::usr_value + i)] = value[i];
+    std::fill_n(&in.mem[layout::usr_value], 8, 0);
+    if (type == ValType::String)
+        write_descriptor(in, layout::usr_value, argument);
+    else
+        store_value(in, layout::usr_value, type);
 
     CpuState cpu = routine_state();
     cpu.regs[cpu_reg::ax] = static_cast<uint16_t>(type);
@@ -171,13 +166,9 @@ void operand_usr(Interp& in, TextPos& pos) {
     cpu_far_call(in.machine, cpu, in.expr.def_seg, in.expr.usr_entry[entry]);
     run_routine(in, cpu);
 
-    for (uint16_t i = 0; i < 8; ++i) value[i] = in.mem[static_cast<Addr>(layout::usr_value + i)];
-    if (type != ValType::String) {
-        in.acc = Value::from_bytes(type, value);
-        return;
-    }
+    if (type != ValType::String) return load_value(in, layout::usr_value, type);
     // The string the descriptor names, copied as a new temporary before string space moves.
-    StringRef s{value[0], static_cast<Addr>(value[1] | value[2] << 8)};
+    StringRef s = read_descriptor(in, layout::usr_value);
     std::vector<uint8_t> text(s.length);
     for (uint16_t i = 0; i < s.length; ++i) text[i] = in.mem[static_cast<Addr>(s.text + i)];
     make_temporary(in, text.data(), s.length);

@@ -33,12 +33,6 @@ TextPos skip_definition(Interp& in, TextPos pos) {
     return pos;
 }
 
-// The record of a name: found (the active block first) or created as a simple variable.
-Addr simple_record_for(Interp& in, const VarName& name) {
-    Addr record = find_simple_record(in, name);
-    return record ? record : create_simple_record(in, name);
-}
-
 TextPos def_fn(Interp& in, TextPos pos) {
     next_char(in, pos);
     VarName name = read_name(in, pos, true);

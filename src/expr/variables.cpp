@@ -89,6 +89,11 @@ Addr find_simple_record(const Interp& in, const VarName& name) {
     return search_simple(in, in.variables_start, in.arrays_start, name);
 }
 
+Addr simple_record_for(Interp& in, const VarName& name) {
+    Addr record = find_simple_record(in, name);
+    return record ? record : create_simple_record(in, name);
+}
+
 Addr create_simple_record(Interp& in, const VarName& name) {
     uint16_t size = static_cast<uint16_t>(name.header_size() + type_size(name.type));
     room_check(in, static_cast<uint32_t>(in.arrays_end) + size);

@@ -63,6 +63,8 @@ Addr find_simple_record(const Interp& in, const VarName& name);
 // Appends a zeroed simple record to the simple-variable area (moving the array area up, after
 // the room check) and returns its address.
 Addr create_simple_record(Interp& in, const VarName& name);
+// The record of a name: found (the active block first) or created as a simple variable.
+Addr simple_record_for(Interp& in, const VarName& name);
 // The array record for `name`, or 0.
 Addr find_array_record(const Interp& in, const VarName& name);
 
