@@ -467,15 +467,19 @@ constexpr HookRegistration com_hooks[] = {
     {Hook::device_operation, com_device},
 };
 
+// One port's block and its two queues.
+uint32_t port_area_size(const Interp& in) {
+    return com_block::size + queue_header::size + in.settings.comm_buffer + queue_header::size +
+           transmit_queue_capacity;
+}
+
 } // namespace
 
 uint32_t com_area_size(const Interp& in) {
     if (in.settings.comm_buffer == 0) return 0;
     uint32_t size = 0;
     for (int port = 0; port < serial_port::count; ++port)
-        if (port_listed(in, port))
-            size += com_block::size + queue_header::size + in.settings.comm_buffer +
-                    queue_header::size + transmit_queue_capacity;
+        if (port_listed(in, port)) size += port_area_size(in);
     return size;
 }
 
@@ -499,7 +503,7 @@ uint32_t build_com_ports(Interp& in, Addr start) {
         in.mem.set_word(at(pb, com_block::transmit_end),
                         at(tx, queue_header::size + transmit_queue_capacity));
         in.mem.set_word(entry, pb);
-        p = at(tx, queue_header::size + transmit_queue_capacity);
+        p += port_area_size(in);
     }
     return p;
 }
