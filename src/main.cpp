@@ -23,6 +23,7 @@ struct CommandLine {
     bool version = false;
     bool headless = false;
     bool window = false;
+    bool no_decode = false;  // every statement and expression read from the program text
     basic::HostOptions host;
     std::string printer_file;  // where LPT1's output goes ("" keeps the default)
     std::string cassette_file;  // the tape image in the cassette recorder ("" the default)
@@ -62,6 +63,7 @@ void parse_host_option(CommandLine& cl, std::string_view a) {
     } else if (option_value(a, "--screen-dump", &cl.host.screen_dump)) cl.headless = true;
     else if (option_value(a, "--dump-attributes", nullptr)) cl.host.dump_attributes = true;
     else if (option_value(a, "--window", nullptr)) cl.window = true;
+    else if (option_value(a, "--no-decode", nullptr)) cl.no_decode = true;
     else if (option_value(a, "--screen-png", &cl.host.screen_png)) {
         cl.headless = true;
         if (cl.host.screen_png.empty() && cl.bad_option.empty()) cl.bad_option = std::string(a);
@@ -126,6 +128,8 @@ void print_usage() {
         "  --com1=УСТРОЙСТВО    к чему подключён порт COM1: последовательный порт или\n"
         "                       псевдотерминал (без ключа к порту ничего не подключено)\n"
         "  --com2=УСТРОЙСТВО    то же для порта COM2\n"
+        "  --no-decode          (для диагностики) всегда читать текст программы, без\n"
+        "                       разобранных заранее форм; вывод должен быть тем же\n"
         "\n"
         "В терминале открывается полноэкранный диалог с подсказкой БЕЙСИК:. Когда\n"
         "стандартный ввод или вывод перенаправлен, строки читаются из стандартного ввода\n"
@@ -159,6 +163,7 @@ int main(int argc, char** argv) {
     basic::Machine machine(options);
     if (!cl.cassette_file.empty()) basic::set_cassette_file(machine, cl.cassette_file);
     basic::Interp in(machine);
+    in.expr.decoding = !cl.no_decode;
     in.stdin_redirected = !terminal && !screen_host;
     in.stdout_redirected = !terminal && !screen_host;
     in.console.on_screen = terminal || screen_host;
