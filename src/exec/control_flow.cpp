@@ -1,6 +1,6 @@
 // Jumps, subroutines, loops and conditions: GOTO, GOSUB, RETURN, FOR, NEXT, WHILE, WEND, IF,
 // ELSE, ON ... GOTO/GOSUB, REM; the skip routines and the forward scans they share.
-#include "exec/decoded_statements.h"
+#include "decoded/statement_forms.h"
 #include "exec/exec.h"
 #include "exec/frames.h"
 #include "exec/text_reader.h"
@@ -117,7 +117,7 @@ TextPos run_branch(Interp& in, TextPos pos) {
     uint8_t c = current_char(in, pos);
     if (is_statement_end(c)) return pos;
     if (c == 0x0E || c == 0x0D) return jump_to_line(in, pos);
-    if (DecodedStatement* d = decoded_statement(in, pos, false)) return d->run(in, *d);
+    if (StatementForm* d = decoded_statement(in, pos, false)) return d->run(in, *d);
     return execute_statement(in, pos, c);
 }
 

@@ -1,5 +1,5 @@
 // FOR/NEXT and WHILE/WEND, with the forward scan that matches a loop with its end.
-#include "exec/decoded_statements.h"
+#include "decoded/statement_forms.h"
 #include "exec/exec.h"
 #include "exec/frames.h"
 #include "exec/loop_step.h"
@@ -223,7 +223,7 @@ TextPos stmt_for(Interp& in, TextPos pos) {
 
 // Whether the NEXT that closes a decoded FOR names one existing simple variable (or none)
 // and ends there: its first test then needs no reading of the list.  Reads the text only.
-bool simple_next(Interp& in, ForCode& f) {
+bool simple_next(Interp& in, ForForm& f) {
     TextPos p = f.next_pos;
     if (p < in.program_start || p >= in.variables_start) return false;  // a constant follows
     if (is_statement_end(in.mem[p])) {
@@ -231,44 +231,67 @@ bool simple_next(Interp& in, ForCode& f) {
         f.next_end = p;
         return true;
     }
-    TargetCode t;
+    TargetForm t;
     if (!decode_target(in, p, t) || t.subscripts != 0) return false;
-    TextPos end = skip_text_blanks(in, t.code.end);
+    TextPos end = skip_text_blanks(in, t.subs.end);
     if (!is_statement_end(in.mem[end])) return false;
     f.next_variable = t.place;
     f.next_end = end;
     return true;
 }
 
-TextPos run_for(Interp& in, ForCode& f) {
-    in.acc = run_expression(in, f.start);
-    in.for_start = convert_to(in.num, in.acc, f.type);
+namespace {
+
+// A FOR expression's value as the evaluator leaves it in the accumulator (`raw`) and made
+// the loop variable's kind (`w`); false where the decoded form gives up.
+bool for_value(Interp& in, const ExprForm& form, NumKind kind, Value& raw, uint64_t& w) {
+    if (!run_form(in, form, &w)) return false;
+    raw = value_of(form.result, w);
+    return convert_word(in, form.result, kind, w);
+}
+
+} // namespace
+
+bool run_for(Interp& in, ForForm& f, TextPos& next) {
+    Value start_raw, limit_raw, step_raw;
+    uint64_t start, limit, step;
+    if (!for_value(in, f.start, f.kind, start_raw, start) ||
+        !for_value(in, f.limit, f.kind, limit_raw, limit))
+        return false;
+    if (f.has_step) {
+        if (!for_value(in, f.step, f.kind, step_raw, step)) return false;
+    } else {
+        step = f.kind == NumKind::integer ? 1 : fp::single_word_of_int(1);
+    }
+    // Nothing has changed so far; from here on, what the statement does in its order.
+    in.num.overflow_mode = 0;
+    in.acc = start_raw;
+    in.for_start = value_of(f.kind, start);
     FrameSearch old = search_for_frame(in, f.place);
     if (old.found && in.mem.word(static_cast<Addr>(old.frame + 18)) == f.body)
         in.sp = static_cast<Addr>(old.frame + for_frame_size);
     stack_check(in, 8);
-    in.acc = run_expression(in, f.limit);
-    Value limit = convert_to(in.num, in.acc, f.type);
-    Value step = f.one;
-    if (f.has_step) {
-        in.acc = run_expression(in, f.step);
-        step = convert_to(in.num, in.acc, f.type);
-    }
+    in.acc = f.has_step ? step_raw : limit_raw;
+    Value step_value = value_of(f.kind, step);
     if (!f.scanned) {
-        ScanResult next = scan_forward(in, f.body, tok::for_, tok::next, err::for_without_next);
-        f.next_pos = next.pos;
-        f.next_line = next.line;
+        ScanResult found = scan_forward(in, f.body, tok::for_, tok::next, err::for_without_next);
+        f.next_pos = found.pos;
+        f.next_line = found.line;
         f.scanned = true;
         f.next_simple = simple_next(in, f);
     } else {
         in.scan_line = f.next_line;  // as the scan leaves it
     }
-    push_for_frame(in, f.place, f.next_pos, sign_of(in, step), f.type == ValType::Integer,
-                   step, limit, f.body);
+    push_for_frame(in, f.place, f.next_pos, sign_of(in, step_value), f.kind == NumKind::integer,
+                   step_value, value_of(f.kind, limit), f.body);
     in.current_line = f.next_line;
-    if (!f.next_simple) return next_list(in, f.next_pos, true);
+    if (!f.next_simple) {
+        next = next_list(in, f.next_pos, true);
+        return true;
+    }
     TextPos body;
-    return next_step(in, f.next_pos, f.next_variable, true, body) ? body : f.next_end;
+    next = next_step(in, f.next_pos, f.next_variable, true, body) ? body : f.next_end;
+    return true;
 }
 
 TextPos stmt_next(Interp& in, TextPos pos) { return next_list(in, pos, false); }

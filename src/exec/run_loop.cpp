@@ -3,7 +3,7 @@
 #include <iterator>
 
 #include "console/screen.h"
-#include "exec/decoded_statements.h"
+#include "decoded/statement_forms.h"
 #include "exec/exec.h"
 #include "exec/statement_table.h"
 #include "exec/text_reader.h"
@@ -86,7 +86,7 @@ TextPos next_statement(Interp& in, TextPos pos) {
     }
     in.saved_stack = in.sp;
     in.statement_start = pos;
-    if (DecodedStatement* d = decoded_statement(in, pos, true)) [[likely]] {
+    if (StatementForm* d = decoded_statement(in, pos, true)) [[likely]] {
         if (d->line) {
             in.current_line = d->line;
             if (in.trace) print_trace(in, d->line);

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "exec/text_reader.h"
-#include "expr/compiled_expr.h"
+#include "decoded/expr_form.h"
 #include "expr/eval_parts.h"
 #include "expr/strings.h"
 #include "runtime/memory.h"
@@ -199,7 +199,7 @@ Value pop_value(Interp& in, ValType t) {
 // ---- Helpers for statements ------------------------------------------------------------------
 
 void eval_expression(Interp& in, TextPos& pos) {
-    if (!eval_compiled(in, pos)) eval_level(in, pos, 0);
+    if (!eval_decoded(in, pos)) eval_level(in, pos, 0);
 }
 
 void eval_after_equals(Interp& in, TextPos& pos) {

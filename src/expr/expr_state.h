@@ -55,8 +55,8 @@ struct VarPlace {
 };
 constexpr unsigned var_place_count = 512;
 
-struct CompiledExprTable;      // decoded expressions (expr/compiled_expr.h)
-struct DecodedStatementTable;  // decoded statements (exec/decoded_statements.h)
+struct ExprFormTable;       // decoded expressions (decoded/expr_form.h)
+struct StatementFormTable;  // decoded statements (decoded/statement_forms.h)
 
 struct ExprState {
     uint8_t default_type[26] = {4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4,
@@ -74,10 +74,10 @@ struct ExprState {
     uint32_t places_generation = 1;
     VarPlace places[var_place_count];
     // Expressions of the program text in decoded form, valid for one places generation.
-    std::shared_ptr<CompiledExprTable> compiled;
-    std::shared_ptr<DecodedStatementTable> statements;
+    std::shared_ptr<ExprFormTable> forms;
+    std::shared_ptr<StatementFormTable> statements;
     bool decoding = true;  // off: every expression and statement is read from the text
-    // The word forms' numeric environment: no message routine, and an overflow-message mode
+    // The decoded forms' numeric environment: no message routine, and an overflow-message mode
     // set to 1 before each run, so that a message the operations would show moves it to 2.
     NumEnv quiet;
 

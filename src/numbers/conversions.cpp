@@ -110,29 +110,42 @@ Value to_double(const Value& v) {
 
 // Halves round away from zero; the sum |x| + 0.5 is formed in single precision, so only the
 // single view of a double takes part.
-int16_t cint(const Value& v) {
+bool cint_in_range(const Value& v, int16_t& out) {
     require_number(v);
-    if (v.type == ValType::Integer) return v.int_value();
-    if (is_zero(v)) return 0;
+    if (v.type == ValType::Integer) {
+        out = v.int_value();
+        return true;
+    }
+    out = 0;
+    if (is_zero(v)) return true;
     if (v.type == ValType::Single && v.b[7] <= 0x8F) {  // below 32768: a whole one as it is
         uint32_t m = uint32_t{static_cast<uint8_t>(v.b[6] | 0x80)} << 16 | uint32_t{v.b[5]} << 8 |
                      v.b[4];
         unsigned shift = 0x98u - v.b[7];
         if (v.b[7] >= 0x81 && (m & ((uint32_t{1} << shift) - 1)) == 0) {
             auto whole = static_cast<int16_t>(m >> shift);
-            return v.negative_float() ? static_cast<int16_t>(-whole) : whole;
+            out = v.negative_float() ? static_cast<int16_t>(-whole) : whole;
+            return true;
         }
     }
-    if (v.b[7] > 0x90) raise_error(err::overflow);
+    if (v.b[7] > 0x90) return false;
     Value magnitude = Value::single_bytes(v.b[4], v.b[5], v.b[6] & 0x7F, v.b[7]);
     Value sum = single_add(QuietEnv{}, magnitude, sng(0x00, 0x00, 0x00, 0x80));
     uint64_t whole = magnitude_floor(unpack(sum), Prec::Single);
     bool neg = v.negative_float();
     if (whole >= 32768) {
-        if (neg && whole == 32768) return -32768;
-        raise_error(err::overflow);
+        if (!neg || whole != 32768) return false;
+        out = -32768;
+        return true;
     }
-    return static_cast<int16_t>(neg ? -static_cast<int32_t>(whole) : static_cast<int32_t>(whole));
+    out = static_cast<int16_t>(neg ? -static_cast<int32_t>(whole) : static_cast<int32_t>(whole));
+    return true;
+}
+
+int16_t cint(const Value& v) {
+    int16_t n;
+    if (!cint_in_range(v, n)) raise_error(err::overflow);
+    return n;
 }
 
 Value to_integer(const Value& v) {

@@ -102,6 +102,8 @@ Value to_single(NumEnv& env, const Value& v);  // integer exact, double rounded;
 Value to_double(const Value& v);               // exact; error 13 for a string
 Value to_integer(const Value& v);              // the CINT rule; error 6 out of range, 13
 int16_t cint(const Value& v);                  // the same, as a plain number
+// The CINT rule without its error: false, `out` unspecified, where it would give error 6.
+bool cint_in_range(const Value& v, int16_t& out);
 // Converts to the given type code (assignment, DEF FN results, READ/INPUT, FOR); a string
 // target requires a string (error 13), a numeric target a number (error 13).
 Value convert_to(NumEnv& env, const Value& v, ValType target);
@@ -141,6 +143,9 @@ int single_word_compare(uint32_t a, uint32_t b);
 // its companions reach for operands of one float type.
 Value single_arithmetic(NumEnv& env, uint8_t token, const Value& l, const Value& r);
 Value double_arithmetic(NumEnv& env, uint8_t token, const Value& l, const Value& r);
+// The outcome bit of a comparison (-1, 0, +1), as relation masks hold them: left greater 1,
+// equal 2, left less 4.
+inline uint8_t outcome_bit(int comparison) { return comparison > 0 ? 1 : comparison == 0 ? 2 : 4; }
 // A relational operator given as its mask (> 1, = 2, < 4): the integer -1 or 0.
 Value relation_numbers(NumEnv& env, uint8_t mask, const Value& l, const Value& r);
 Value int_divide_numbers(NumEnv& env, const Value& l, const Value& r);  // "\"

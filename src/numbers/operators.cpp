@@ -195,9 +195,7 @@ int compare_numbers(NumEnv& env, const Value& l, const Value& r) {
 }
 
 Value relation_numbers(NumEnv& env, uint8_t mask, const Value& l, const Value& r) {
-    int c = compare_numbers(env, l, r);
-    uint8_t outcome = c > 0 ? 1 : c == 0 ? 2 : 4;
-    return Value::integer((mask & outcome) ? -1 : 0);
+    return Value::integer((mask & outcome_bit(compare_numbers(env, l, r))) ? -1 : 0);
 }
 
 // A zero divisor of "\" and MOD is the division-by-zero rule, with a single result.

@@ -140,7 +140,7 @@ using HookFn = HookResult (*)(Interp&, HookCall&);
 struct HookTable {
     HookFn slot[last_hook - first_hook + 1] = {};
     // Whether a handler is attached to any of the evaluator's hook points that the decoded
-    // expressions stand aside for (see compiled_expr.h), kept by attach().
+    // expressions stand aside for (see decoded/expr_form.h), kept by attach().
     bool evaluator_hooks = false;
     // The statement-start handler may name two bytes that say whether it has anything to do;
     // the run loop then calls it only while one of them is not zero, since a call before

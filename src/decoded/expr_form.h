@@ -1,0 +1,185 @@
+// Numeric expressions of the program text in decoded form, kept beside the text.
+//
+// The second time the evaluator starts on the same place of the program text within one
+// generation of the variable places (nothing moved, created, erased, poked or edited since),
+// the expression is decoded once into a short list of typed steps: every step names the kinds
+// of the values it takes and leaves, and every conversion the evaluator would make is a step
+// of its own.  Running the steps either gives exactly the value the evaluator would compute
+// from the text, or gives up at once, with nothing changed, at anything out of the ordinary:
+// an integer result that would become a single, a numeric message, an error.  The evaluator
+// then reads the text as it always does, so messages and errors come from one place only.
+//
+// A form that the decoder cannot build with certainty is not built: strings, user functions,
+// functions other than the numeric ones, anything an extension has taken over.  Every form is
+// checked by verify_form before it is kept.
+#pragma once
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "runtime/interp.h"
+
+namespace basic {
+
+// Words are copied to and from the stored bytes (low byte first) as they lie in memory.
+static_assert(std::endian::native == std::endian::little);
+
+// The kind of a value a step leaves, fixed when the form is decoded.
+enum class NumKind : uint8_t { integer, single, double_ };
+
+// Where a binary step takes its right operand from.
+enum class Src : uint8_t {
+    stack,     // the top of the value stack (popped)
+    constant,  // `word`, of the kind the operation takes on its right
+    variable,  // the variable whose value is at `place`, of that kind
+};
+
+// Typed steps.  Unary steps work on the top; binary steps take the left operand under the
+// right one (or the top, with the right operand in the step).  Integers are held as their
+// 16-bit pattern, singles and doubles as the words of their stored bytes read low byte first.
+enum class Op : uint8_t {
+    const_int, const_single, const_double,  // push `word`
+    var_int, var_single, var_double,        // push the value at `place` (record `record`)
+    // Pop `arg` subscripts (integers, already less the base and checked not to be negative),
+    // push the element of the array record `record`, whose elements start at `place`; a
+    // one-dimensional array's size is in `word`.
+    elem_int, elem_single, elem_double,
+    subscript,  // an integer subscript checked against the array base and less it
+    // Conversions of the top.
+    int_to_single, int_to_double, single_to_double,  // exact
+    single_to_int, double_to_int,                    // the CINT rule
+    double_to_single,                                // rounded
+    // Unary operators of the top.
+    neg_int, neg_single, neg_double, not_int,
+    // Binary operators.
+    add_int, sub_int, mul_int,
+    add_single, sub_single, mul_single, div_single, pow_single,
+    add_double, sub_double, mul_double, div_double,
+    idiv_int, mod_int, and_int, or_int, xor_int, eqv_int, imp_int,
+    rel_int, rel_single, rel_double,  // relation set `arg` (> 1, = 2, < 4): an integer
+    // Functions of the top.
+    sgn_int, sgn_single, sgn_double,
+    abs_int, abs_single, abs_double,
+    int_single, int_double, fix_single, fix_double,
+    fn_single,  // SQR, SIN, LOG, EXP, COS, TAN or ATN (function number `arg`) of a single
+    count_
+};
+
+struct Step {
+    Op op = Op::const_int;
+    Src src = Src::stack;
+    uint8_t arg = 0;
+    Addr record = 0;
+    Addr place = 0;
+    uint64_t word = 0;
+};
+
+constexpr unsigned max_form_steps = 32;
+constexpr unsigned max_form_depth = 16;
+
+struct ExprForm;
+// The routine that runs a form's steps, chosen for its shape when it is decoded: all run the
+// same steps the same way; the short forms without the general loop.
+using FormRun = bool (*)(Interp& in, const ExprForm& form, uint64_t* out);
+
+// One decoded expression, or the subscript list of an assignment's target (which leaves one
+// integer per subscript).
+struct ExprForm {
+    FormRun run = nullptr;
+    uint8_t count = 0;
+    uint8_t results = 1;          // the values the steps leave
+    NumKind result = NumKind::integer;  // the kind of the (last) one
+    bool transcendental = false;  // uses SQR..ATN, whose hook point may compute them
+    uint16_t stack_need = 0;      // a bound on the stack bytes the evaluator would use
+    TextPos end = 0;              // the character after it, before blanks are passed
+    Step steps[max_form_steps];
+};
+
+// An assignment's target: a simple variable, or an array element with its subscripts.
+struct TargetForm {
+    Addr place = 0;   // a simple variable's value; an array's elements
+    Addr record = 0;  // the variable's or the array's record
+    NumKind kind = NumKind::single;
+    uint8_t subscripts = 0;  // 0 for a simple variable
+    ExprForm subs;           // the subscripts' steps; `subs.end` is the end of the target
+};
+
+// Decodes the numeric expression whose first character is at `at` (a text position, not a
+// mark).  False for anything the steps do not hold; nothing of the interpreter state changes.
+bool decode_expression(const Interp& in, TextPos at, ExprForm& out);
+// Decodes a numeric assignment target at `at` (a letter); `out.subs.end` is the character
+// after it.  False for strings, missing variables or arrays, and anything unusual.
+bool decode_target(const Interp& in, TextPos at, TargetForm& out);
+
+// Re-derives the kind of every value from the steps and from the data area (the type byte of
+// each variable's and array's record, the constants' kinds) and checks that each step takes
+// what it claims, that the stack never runs dry or too deep, and that the form leaves what it
+// says.  The decoders keep only forms that pass.
+bool verify_form(const Interp& in, const ExprForm& form);
+
+// Whether a form needing `stack_need` bytes of evaluator stack may run now: no evaluator hook
+// has a handler (SQR..ATN's own hook counts when `transcendental`), and the stack has room for
+// all the evaluator would push.  The caller has made sure no user function is being evaluated.
+inline bool form_may_run(const Interp& in, uint16_t stack_need, bool transcendental) {
+    const HookTable& h = in.hooks;
+    if (h.evaluator_hooks || (transcendental && h[Hook::function_transcendental])) return false;
+    return in.sp >= static_cast<uint32_t>(in.string_top) + 220u + stack_need;
+}
+
+// Picks the form's runner; the decoders call it for every form they keep.
+void choose_runner(ExprForm& form);
+// Runs the steps: true with the result's word in `out` (for a subscript list, the subscripts
+// in `out[0..results)`), false when the text must be read instead.
+[[gnu::always_inline]] inline bool run_form(Interp& in, const ExprForm& form, uint64_t* out) {
+    return form.run(in, form, out);
+}
+// An element target's value address, or false when the text must be read instead.
+bool run_element_target(Interp& in, const TargetForm& target, Addr& place);
+// A target's value address, or false when the text must be read instead.
+[[gnu::always_inline]] inline bool run_target(Interp& in, const TargetForm& target, Addr& place) {
+    if (target.subscripts != 0) return run_element_target(in, target, place);
+    place = target.place;
+    return true;
+}
+
+// The value a word of kind `k` stands for, as the accumulator holds it.
+[[gnu::always_inline]] inline Value value_of(NumKind k, uint64_t w) {
+    // An integer and a single lie in the upper four bytes, the rest zero.
+    uint64_t bytes = k == NumKind::double_  ? w
+                     : k == NumKind::single ? (w & 0xFFFFFFFF) << 32
+                                            : (w & 0xFFFF) << 32;
+    Value v;
+    std::memcpy(v.b, &bytes, 8);
+    v.type = static_cast<ValType>(2u << static_cast<unsigned>(k));  // 2, 4 or 8 bytes
+    return v;
+}
+// `w` of kind `from` converted to kind `to` as an assignment converts it; false where the
+// conversion would give a message or an error.
+bool convert_kind(Interp& in, NumKind from, NumKind to, uint64_t& w);
+[[gnu::always_inline]] inline bool convert_word(Interp& in, NumKind from, NumKind to,
+                                                uint64_t& w) {
+    return from == to || convert_kind(in, from, to, w);
+}
+// The kind of a numeric type.
+inline NumKind kind_of(ValType t) {
+    return t == ValType::Integer ? NumKind::integer
+           : t == ValType::Single ? NumKind::single
+                                  : NumKind::double_;
+}
+// Stores a word of kind `k` at `place` (a variable's or element's value, which never lies
+// across the end of the segment).
+[[gnu::always_inline]] inline void store_word(Interp& in, Addr place, NumKind k, uint64_t w) {
+    uint8_t* p = in.mem.base + place;
+    switch (k) {
+    case NumKind::integer: std::memcpy(p, &w, 2); return;
+    case NumKind::single: std::memcpy(p, &w, 4); return;
+    case NumKind::double_: std::memcpy(p, &w, 8); return;
+    }
+}
+
+// Evaluates the expression at `pos` from its decoded form when it has one (decoding it when it
+// has been met before), with the result in the accumulator and `pos` on the character after
+// it.  False when the evaluator must read the text itself.
+bool eval_decoded(Interp& in, TextPos& pos);
+
+} // namespace basic
