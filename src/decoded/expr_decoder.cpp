@@ -88,6 +88,9 @@ public:
             Addr record = find_array_record(in_, n);
             if (!array_fits(record, count)) return false;  // the lookup would create it
             t.subscripts = static_cast<uint8_t>(count);
+            Addr sub_record = 0;
+            if (count != 1 || !simple_subscript(0, t.sub_src, t.sub, sub_record))
+                t.sub_src = Src::stack;
             t.record = record;
             t.place = array_elements(in_, record);
             out_.results = static_cast<uint8_t>(count);
@@ -379,6 +382,7 @@ private:
 
     bool element(const VarName& n) {
         unsigned count;
+        unsigned start = out_.count;
         if (!subscripts(count)) return false;
         Addr record = find_array_record(in_, n);
         if (!array_fits(record, count)) return false;
@@ -388,7 +392,26 @@ private:
         s.record = record;
         s.place = array_elements(in_, record);
         if (count == 1) s.word = in_.mem.word(static_cast<Addr>(record_value(in_, record) + 3));
+        if (count == 1 && simple_subscript(start, s.src, s.sub, s.sub_record))
+            out_.count = static_cast<uint8_t>(start);  // the subscript goes into the step
         return emit(s);
+    }
+
+    // Whether the steps from `start` are one subscript that is an integer variable or
+    // constant: its source for an element step.
+    bool simple_subscript(unsigned start, Src& src, Addr& sub, Addr& sub_record) const {
+        const Step* s = &out_.steps[start];
+        if (out_.count != start + 2 || s[1].op != Op::subscript) return false;
+        if (s[0].op == Op::var_int) {
+            src = Src::variable;
+            sub = s[0].place;
+            sub_record = s[0].record;
+            return true;
+        }
+        if (s[0].op != Op::const_int) return false;
+        src = Src::constant;
+        sub = static_cast<Addr>(s[0].word);
+        return true;
     }
 
     bool function(NumKind& k) {
@@ -454,7 +477,12 @@ bool decode_expression(const Interp& in, TextPos at, ExprForm& out) {
 bool decode_target(const Interp& in, TextPos at, TargetForm& out) {
     if (in.expr.fn_depth != 0) return false;
     if (!Decoder(in, out.subs).target(at, out)) return false;
-    return out.subscripts == 0 || out.subs.results == out.subscripts;
+    if (out.subscripts != 0 && out.subs.results != out.subscripts) return false;
+    // The one-subscript shortcut says what the subscript's steps say.
+    const Step& first = out.subs.steps[0];
+    return out.sub_src == Src::stack ||
+           (out.sub_src == Src::variable ? first.op == Op::var_int && first.place == out.sub
+                                         : first.op == Op::const_int && first.word == out.sub);
 }
 
 } // namespace basic

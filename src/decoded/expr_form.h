@@ -42,7 +42,9 @@ enum class Op : uint8_t {
     var_int, var_single, var_double,        // push the value at `place` (record `record`)
     // Pop `arg` subscripts (integers, already less the base and checked not to be negative),
     // push the element of the array record `record`, whose elements start at `place`; a
-    // one-dimensional array's size is in `word`.
+    // one-dimensional array's size is in `word`.  With `src` constant or variable, the
+    // array has one dimension and its subscript is `sub` or the integer variable at `sub`
+    // (record `sub_record`), checked and less the base as the subscript step does it.
     elem_int, elem_single, elem_double,
     subscript,  // an integer subscript checked against the array base and less it
     // Conversions of the top.
@@ -71,6 +73,8 @@ struct Step {
     uint8_t arg = 0;
     Addr record = 0;
     Addr place = 0;
+    Addr sub = 0;
+    Addr sub_record = 0;
     uint64_t word = 0;
 };
 
@@ -102,6 +106,10 @@ struct TargetForm {
     NumKind kind = NumKind::single;
     uint8_t subscripts = 0;  // 0 for a simple variable
     ExprForm subs;           // the subscripts' steps; `subs.end` is the end of the target
+    // One subscript that is an integer variable or a constant: the element step's `src`,
+    // `sub` and `sub_record` for it (the steps say the same), else Src::stack.
+    Src sub_src = Src::stack;
+    Addr sub = 0;
 };
 
 // Decodes the numeric expression whose first character is at `at` (a text position, not a

@@ -8,6 +8,9 @@
 #include "decoded/statement_forms.h"
 
 #include <algorithm>
+#include <iterator>
+
+#include "decoded/step_ops.h"
 
 #include "exec/exec.h"
 #include "exec/frames.h"
@@ -230,6 +233,22 @@ TextPos run_assign(Interp& in, StatementForm& d) {
     return d.after;
 }
 
+// The same for a value that is an operand and operation `O` with its right operand (a
+// constant or a variable), computed in place.
+template <Op O>
+TextPos run_assign_pair(Interp& in, StatementForm& d) {
+    Addr place;
+    uint64_t w;
+    if (!form_may_run(in, d.stack_need, d.transcendental) ||
+        !run_target(in, d.target, place) || !steps::pair_value<O>(in, d.expr, w) ||
+        !convert_word(in, d.expr.result, d.target.kind, w))
+        return from_text(in, d);
+    store_word(in, place, d.target.kind, w);
+    in.acc = value_of(d.target.kind, w);
+    in.num.overflow_mode = 0;
+    return d.after;
+}
+
 // An IF whose condition is `truth`, apart from the commonest outcomes: the statement after
 // THEN, or the text read as IF reads it.
 TextPos if_branch(Interp& in, StatementForm& d, bool truth) {
@@ -249,10 +268,8 @@ TextPos if_branch(Interp& in, StatementForm& d, bool truth) {
     return next;
 }
 
-TextPos run_if(Interp& in, StatementForm& d) {
-    uint64_t w;
-    if (!form_may_run(in, d.stack_need, d.transcendental) || !run_form(in, d.expr, &w))
-        return from_text(in, d);
+// An IF whose condition has been computed into `w`.
+[[gnu::always_inline]] inline TextPos if_taken(Interp& in, StatementForm& d, uint64_t w) {
     in.acc = value_of(d.expr.result, w);
     in.num.overflow_mode = 0;
     bool truth = is_true(d.expr.result, w);
@@ -263,6 +280,30 @@ TextPos run_if(Interp& in, StatementForm& d) {
     }
     return if_branch(in, d, truth);
 }
+
+TextPos run_if(Interp& in, StatementForm& d) {
+    uint64_t w;
+    if (!form_may_run(in, d.stack_need, d.transcendental) || !run_form(in, d.expr, &w))
+        return from_text(in, d);
+    return if_taken(in, d, w);
+}
+
+template <Op O>
+TextPos run_if_pair(Interp& in, StatementForm& d) {
+    uint64_t w;
+    if (!form_may_run(in, d.stack_need, d.transcendental) || !steps::pair_value<O>(in, d.expr, w))
+        return from_text(in, d);
+    return if_taken(in, d, w);
+}
+
+// The assignments and IFs whose expression is an operand and one operation are the commonest
+// statements of all: their runners compute it in place, one for each operation.
+#define BASIC_STATEMENT_PAIRS(name) {run_assign_pair<Op::name>, run_if_pair<Op::name>},
+struct PairRunners {
+    StatementRun assign, if_;
+};
+constexpr PairRunners pair_runners[] = {BASIC_BINARY_OPS(BASIC_STATEMENT_PAIRS)};
+#undef BASIC_STATEMENT_PAIRS
 
 TextPos run_goto(Interp&, StatementForm& d) { return d.jump; }
 
@@ -286,10 +327,11 @@ TextPos run_loop_start(Interp& in, StatementForm& d) {
     return next;
 }
 
-StatementRun runner_of(StatementKind kind) {
+StatementRun runner_of(StatementKind kind, const StatementForm& d) {
+    int pair = steps::pair_index(d.expr);
     switch (kind) {
-    case StatementKind::assign: return run_assign;
-    case StatementKind::if_: return run_if;
+    case StatementKind::assign: return pair >= 0 ? pair_runners[pair].assign : run_assign;
+    case StatementKind::if_: return pair >= 0 ? pair_runners[pair].if_ : run_if;
     case StatementKind::goto_: return run_goto;
     case StatementKind::gosub: return run_gosub;
     case StatementKind::next: return run_next;
@@ -354,7 +396,7 @@ StatementForm* meet_statement(Interp& in, TextPos pos, bool following) {
         kind = decode(in, pos, in.mem[pos], d, *d.loop);
         if (kind == StatementKind::refused) kind = StatementKind::text;
     }
-    d.run = runner_of(kind);
+    d.run = runner_of(kind, d);
     if (kind == StatementKind::text) {  // a core keyword followed by a plain character
         uint8_t c = in.mem[d.start];
         TextPos after = skip_text_blanks(in, static_cast<TextPos>(d.start + 1));

@@ -80,13 +80,18 @@ bool verify_form(const Interp& in, const ExprForm& form) {
     NumKind kinds[max_form_depth];
     unsigned n = 0;
     if (form.count > max_form_steps) return false;
-    // The runners take the first step for a constant or a variable: every form starts so.
-    if (form.count != 0 && form.steps[0].op > Op::var_double) return false;
+    // The runners take the first step for a constant, a variable or an element whose
+    // subscript is in the step: every form starts so.
+    if (form.count != 0 && form.steps[0].op > Op::var_double &&
+        (signatures[static_cast<uint8_t>(form.steps[0].op)].shape != Shape::element ||
+         form.steps[0].src == Src::stack))
+        return false;
     for (unsigned i = 0; i < form.count; ++i) {
         const Step& s = form.steps[i];
         if (s.op >= Op::count_) return false;
         const Signature& sig = signatures[static_cast<uint8_t>(s.op)];
-        if (s.src != Src::stack && sig.shape != Shape::binary) return false;
+        if (s.src != Src::stack && sig.shape != Shape::binary && sig.shape != Shape::element)
+            return false;
         switch (sig.shape) {
         case Shape::push:
             if (is_variable(s.op)) {
@@ -95,7 +100,16 @@ bool verify_form(const Interp& in, const ExprForm& form) {
             }
             break;
         case Shape::element:
-            if (!element_fits(in, s, sig.out) || n < s.arg) return false;
+            if (!element_fits(in, s, sig.out)) return false;
+            if (s.src != Src::stack) {  // one subscript, in the step
+                NumKind k;
+                if (s.arg != 1 ||
+                    (s.src == Src::variable &&
+                     (!variable_kind(in, s.sub_record, s.sub, k) || k != NumKind::integer)))
+                    return false;
+                break;
+            }
+            if (n < s.arg) return false;
             for (unsigned j = 0; j < s.arg; ++j)
                 if (kinds[--n] != NumKind::integer) return false;
             break;

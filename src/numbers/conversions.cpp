@@ -118,16 +118,7 @@ bool cint_in_range(const Value& v, int16_t& out) {
     }
     out = 0;
     if (is_zero(v)) return true;
-    if (v.type == ValType::Single && v.b[7] <= 0x8F) {  // below 32768: a whole one as it is
-        uint32_t m = uint32_t{static_cast<uint8_t>(v.b[6] | 0x80)} << 16 | uint32_t{v.b[5]} << 8 |
-                     v.b[4];
-        unsigned shift = 0x98u - v.b[7];
-        if (v.b[7] >= 0x81 && (m & ((uint32_t{1} << shift) - 1)) == 0) {
-            auto whole = static_cast<int16_t>(m >> shift);
-            out = v.negative_float() ? static_cast<int16_t>(-whole) : whole;
-            return true;
-        }
-    }
+    if (v.type == ValType::Single && whole_of_single_word(word_of_single(v), out)) return true;
     if (v.b[7] > 0x90) return false;
     Value magnitude = Value::single_bytes(v.b[4], v.b[5], v.b[6] & 0x7F, v.b[7]);
     Value sum = single_add(QuietEnv{}, magnitude, sng(0x00, 0x00, 0x00, 0x80));

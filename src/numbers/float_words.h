@@ -198,6 +198,23 @@ constexpr uint32_t single_word_of_int(int16_t n) {
     return single_word_of_whole(static_cast<uint32_t>(n < 0 ? -int32_t{n} : n), n < 0);
 }
 
+// The CINT rule's quick case: a zero, or a whole number below 32768 in magnitude, is that
+// number; false for the rest (rounding, range), which the general rule decides.
+constexpr bool whole_of_single_word(uint32_t w, int16_t& out) {
+    uint32_t e = w >> 24;
+    if (e == 0) {
+        out = 0;
+        return true;
+    }
+    if (e < 0x81 || e > 0x8F) return false;
+    uint32_t m = (w & 0x7FFFFF) | single_sign;
+    uint32_t shift = 0x98u - e;
+    if (m & ((uint32_t{1} << shift) - 1)) return false;
+    auto whole = static_cast<int16_t>(m >> shift);
+    out = (w & single_sign) ? static_cast<int16_t>(-whole) : whole;
+    return true;
+}
+
 // floor: the magnitude rounded down for positive values and up for negative ones; a zero and
 // a value with no fraction bits come back as they are.
 constexpr uint32_t floor_single_word(uint32_t w) {
