@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "decoding_switch.h"
 #include "exec/exec.h"
 #include "exec/text_reader.h"
 #include "expr/eval.h"
@@ -28,6 +29,7 @@ struct ExprFixture : ::testing::Test {
     // The whole data area above the interpreter state; a smaller `memory_top` and `stack`
     // make string space and the run-time stack short.
     explicit ExprFixture(Addr memory_top = 0xFFFE, uint16_t stack = 512) {
+        follow_decoding_switch(in);
         layout_data_area(in, 0x1400, memory_top, stack);
         in.current_line = 10;  // as in a running program (DEF FN is refused in direct mode)
     }

@@ -17,6 +17,14 @@ TEST(RunLoop, CoreAloneRunsAProgram) {
     EXPECT_EQ(s.status, 0);
 }
 
+// ctest runs the program tests again with BASIC_NO_DECODE=1; that run must read every
+// statement from the text, not repeat the first.
+TEST(RunLoop, TestSessionsKeepDecodedFormsUnlessTheEnvironmentSaysNo) {
+    Session s;
+    s.type("10 FOR I=1 TO 3: X=X+I: NEXT\nRUN\n");
+    EXPECT_EQ(s.in.expr.statements != nullptr, decoding_wanted());
+}
+
 TEST(RunLoop, DirectModeErrorsRecordLine65535AndTheSessionGoesOn) {
     Session s;  // the core alone: errors do not end the session
     // (the input ends at the last prompt, which is then not printed)

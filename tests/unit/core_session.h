@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "decoding_switch.h"
 #include "exec/exec.h"
 #include "runtime/interp.h"
 #include "runtime/memory.h"
@@ -24,6 +25,7 @@ struct Session {
         in.stdin_redirected = true;
         in.stdout_redirected = true;
         in.console.capture = &output;
+        follow_decoding_switch(in);
         if (install) install(in);
         layout_data_area(in, 0x1400, 0xFFFE, 512);
         in.current_line = direct_mode_line;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "console/console.h"
+#include "decoding_switch.h"
 #include "exec/exec.h"
 #include "platform/service.h"
 #include "runtime/extension.h"
@@ -40,6 +41,7 @@ struct SoundSession {
         in.stdin_redirected = true;
         in.stdout_redirected = true;
         in.console.capture = &output;
+        follow_decoding_switch(in);
         install_extension(in);
         layout_data_area(in, 0x1400, 0xFFFE, 512);
         in.current_line = direct_mode_line;

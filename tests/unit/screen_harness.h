@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "console/screen.h"
+#include "decoding_switch.h"
 #include "exec/exec.h"
 #include "exec/text_reader.h"
 #include "expr/expr.h"
@@ -80,6 +81,7 @@ struct ScreenFixture : ::testing::Test {
     static constexpr uint32_t tick_limit = 5000;
 
     ScreenFixture() {
+        follow_decoding_switch(in);
         layout_data_area(in, 0x1400, 0xFFFE, 512);
         in.current_line = direct_mode_line;
         in.hooks.attach(Hook::output_char, console_to_screen);
