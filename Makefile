@@ -1,6 +1,7 @@
 # Set-up, build and test of the interpreter.  `make` builds, `make run` starts the interpreter,
-# `make test` runs the whole suite, `make bench` runs the benchmarks.  Each target first makes
-# sure the Debian packages below are present (installing them when run as root).
+# `make test` runs the whole suite, `make bench` runs the benchmarks (`make bench AGAINST=DIR`
+# also times the build in DIR, the previous one say, beside this one).  Each target first
+# makes sure the Debian packages below are present (installing them when run as root).
 
 PACKAGES := cmake ninja-build g++ pkg-config diffutils tmux \
             libgtest-dev libgmock-dev libbenchmark-dev \
@@ -56,7 +57,7 @@ test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
 bench: build bench-deps
-	./bench/run.sh $(BUILD_DIR)
+	./bench/run.sh $(if $(AGAINST),--against $(AGAINST)) $(BUILD_DIR)
 
 clean:
 	rm -rf $(BUILD_DIR)
