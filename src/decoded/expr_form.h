@@ -143,11 +143,27 @@ void choose_runner(ExprForm& form);
 }
 // An element target's value address, or false when the text must be read instead.
 bool run_element_target(Interp& in, const TargetForm& target, Addr& place);
+// The same for one subscript in the target (an integer variable or a constant).
+[[gnu::always_inline]] inline bool run_simple_element_target(Interp& in, const TargetForm& t,
+                                                             Addr& place) {
+    const uint8_t* p = in.mem.base + t.sub;
+    int32_t sub = t.sub_src == Src::variable ? static_cast<int16_t>(p[0] | p[1] << 8)
+                                             : static_cast<int16_t>(t.sub);
+    int32_t index = sub - in.expr.option_base;  // error 5 below zero, error 9 below the base
+    Addr body = static_cast<Addr>(t.record + 4 + in.mem[static_cast<Addr>(t.record + 3)]);
+    if (sub < 0 || index < 0 || index >= in.mem.word(static_cast<Addr>(body + 3))) return false;
+    unsigned size = t.kind == NumKind::integer ? 2 : t.kind == NumKind::single ? 4 : 8;
+    place = static_cast<Addr>(t.place + static_cast<unsigned>(index) * size);
+    return true;
+}
 // A target's value address, or false when the text must be read instead.
 [[gnu::always_inline]] inline bool run_target(Interp& in, const TargetForm& target, Addr& place) {
-    if (target.subscripts != 0) return run_element_target(in, target, place);
-    place = target.place;
-    return true;
+    if (target.subscripts == 0) {
+        place = target.place;
+        return true;
+    }
+    if (target.sub_src != Src::stack) return run_simple_element_target(in, target, place);
+    return run_element_target(in, target, place);
 }
 
 // The value a word of kind `k` stands for, as the accumulator holds it.

@@ -174,16 +174,6 @@ void choose_runner(ExprForm& f) {
 
 bool run_element_target(Interp& in, const TargetForm& target, Addr& place) {
     unsigned size = target.kind == NumKind::integer ? 2 : target.kind == NumKind::single ? 4 : 8;
-    if (target.sub_src != Src::stack) {  // one subscript: an integer variable or a constant
-        int32_t sub = target.sub_src == Src::variable ? int_of(load_int(in, target.sub))
-                                                       : int_of(target.sub);
-        uint32_t index;
-        if (!index_of(in, sub, in.mem.word(static_cast<Addr>(record_value(in, target.record) + 3)),
-                      index))
-            return false;
-        place = static_cast<Addr>(target.place + index * size);
-        return true;
-    }
     uint64_t subs[max_form_depth];
     if (!run_form(in, target.subs, subs)) return false;
     uint32_t index;

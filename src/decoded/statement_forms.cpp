@@ -249,6 +249,21 @@ TextPos run_assign_pair(Interp& in, StatementForm& d) {
     return d.after;
 }
 
+// The same for a value that is one operand: a constant, a variable or an element whose
+// subscript is in its step.
+TextPos run_assign_operand(Interp& in, StatementForm& d) {
+    Addr place;
+    uint64_t w;
+    if (!form_may_run(in, d.stack_need, d.transcendental) ||
+        !run_target(in, d.target, place) || !steps::first_value(in, d.expr.steps[0], w) ||
+        !convert_word(in, d.expr.result, d.target.kind, w))
+        return from_text(in, d);
+    store_word(in, place, d.target.kind, w);
+    in.acc = value_of(d.target.kind, w);
+    in.num.overflow_mode = 0;
+    return d.after;
+}
+
 // An IF whose condition is `truth`, apart from the commonest outcomes: the statement after
 // THEN, or the text read as IF reads it.
 TextPos if_branch(Interp& in, StatementForm& d, bool truth) {
@@ -330,7 +345,9 @@ TextPos run_loop_start(Interp& in, StatementForm& d) {
 StatementRun runner_of(StatementKind kind, const StatementForm& d) {
     int pair = steps::pair_index(d.expr);
     switch (kind) {
-    case StatementKind::assign: return pair >= 0 ? pair_runners[pair].assign : run_assign;
+    case StatementKind::assign:
+        if (d.expr.count == 1) return run_assign_operand;
+        return pair >= 0 ? pair_runners[pair].assign : run_assign;
     case StatementKind::if_: return pair >= 0 ? pair_runners[pair].if_ : run_if;
     case StatementKind::goto_: return run_goto;
     case StatementKind::gosub: return run_gosub;
