@@ -219,12 +219,14 @@ TextPos run_keyword(Interp& in, StatementForm& d) {
     return fn(in, d.after);
 }
 
-// The store and the accumulator as LET leaves them.
-TextPos run_assign(Interp& in, StatementForm& d) {
+// An assignment whose value `Compute` gives (false: give up): the store and the accumulator
+// as LET leaves them, or the statement read from the text.
+template <class Compute>
+[[gnu::always_inline]] inline TextPos assign(Interp& in, StatementForm& d, Compute compute) {
     Addr place;
     uint64_t w;
     if (!form_may_run(in, d.stack_need, d.transcendental) ||
-        !run_target(in, d.target, place) || !run_form(in, d.expr, &w) ||
+        !run_target(in, d.target, place) || !compute(w) ||
         !convert_word(in, d.expr.result, d.target.kind, w))
         return from_text(in, d);
     store_word(in, place, d.target.kind, w);
@@ -233,35 +235,21 @@ TextPos run_assign(Interp& in, StatementForm& d) {
     return d.after;
 }
 
-// The same for a value that is an operand and operation `O` with its right operand (a
-// constant or a variable), computed in place.
+TextPos run_assign(Interp& in, StatementForm& d) {
+    return assign(in, d, [&](uint64_t& w) { return run_form(in, d.expr, &w); });
+}
+
+// A value that is an operand and operation `O` with its right operand (a constant or a
+// variable), computed in place.
 template <Op O>
 TextPos run_assign_pair(Interp& in, StatementForm& d) {
-    Addr place;
-    uint64_t w;
-    if (!form_may_run(in, d.stack_need, d.transcendental) ||
-        !run_target(in, d.target, place) || !steps::pair_value<O>(in, d.expr, w) ||
-        !convert_word(in, d.expr.result, d.target.kind, w))
-        return from_text(in, d);
-    store_word(in, place, d.target.kind, w);
-    in.acc = value_of(d.target.kind, w);
-    in.num.overflow_mode = 0;
-    return d.after;
+    return assign(in, d, [&](uint64_t& w) { return steps::pair_value<O>(in, d.expr, w); });
 }
 
-// The same for a value that is one operand: a constant, a variable or an element whose
-// subscript is in its step.
+// A value that is one operand: a constant, a variable or an element whose subscript is in
+// its step.
 TextPos run_assign_operand(Interp& in, StatementForm& d) {
-    Addr place;
-    uint64_t w;
-    if (!form_may_run(in, d.stack_need, d.transcendental) ||
-        !run_target(in, d.target, place) || !steps::first_value(in, d.expr.steps[0], w) ||
-        !convert_word(in, d.expr.result, d.target.kind, w))
-        return from_text(in, d);
-    store_word(in, place, d.target.kind, w);
-    in.acc = value_of(d.target.kind, w);
-    in.num.overflow_mode = 0;
-    return d.after;
+    return assign(in, d, [&](uint64_t& w) { return steps::first_value(in, d.expr.steps[0], w); });
 }
 
 // An IF whose condition is `truth`, apart from the commonest outcomes: the statement after
