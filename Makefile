@@ -3,7 +3,7 @@
 # also times the build in DIR, the previous one say, beside this one).  Each target first
 # makes sure the Debian packages below are present (installing them when run as root).
 
-PACKAGES := cmake ninja-build g++ pkg-config diffutils tmux \
+PACKAGES := cmake ninja-build g++ pkg-config diffutils tmux python3 \
             libgtest-dev libgmock-dev libbenchmark-dev \
             libncurses-dev libsdl2-dev libpng-dev console-setup-linux
 
