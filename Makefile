@@ -1,7 +1,8 @@
 # Set-up, build and test of the interpreter.  `make` builds, `make run` starts the interpreter,
 # `make test` runs the whole suite, `make bench` runs the benchmarks (`make bench AGAINST=DIR`
-# also times the build in DIR, the previous one say, beside this one).  Each target first
-# makes sure the Debian packages below are present (installing them when run as root).
+# also times the build in DIR, the previous one say, beside this one), `make fuzz` the
+# differential fuzzer of the decoded forms.  Each target first makes sure the Debian packages
+# below are present (installing them when run as root).
 
 PACKAGES := cmake ninja-build g++ pkg-config diffutils tmux python3 \
             libgtest-dev libgmock-dev libbenchmark-dev \
@@ -15,7 +16,7 @@ BUILD_TYPE ?= RelWithDebInfo
 WERROR ?= ON
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps bench-deps install-packages configure build run test bench clean
+.PHONY: all deps bench-deps install-packages configure build run test bench fuzz clean
 
 all: build
 
@@ -58,6 +59,14 @@ test: build
 
 bench: build bench-deps
 	./bench/run.sh $(if $(AGAINST),--against $(AGAINST)) $(BUILD_DIR)
+
+# New seeds: COUNT programs (1000 when neither is given) or TIME seconds, from seed START (else
+# one from the clock); SEED=n runs that one again.  Each failure is reduced to a few lines and
+# printed with both outputs and the seed that regenerates it.
+fuzz: build
+	python3 tests/fuzz/differential_fuzz.py --binary $(BUILD_DIR)/basic --jobs $(JOBS) \
+	  $(if $(COUNT),--count $(COUNT)) $(if $(TIME),--time $(TIME)) \
+	  $(if $(START),--start $(START)) $(if $(SEED),--seed $(SEED))
 
 clean:
 	rm -rf $(BUILD_DIR)
