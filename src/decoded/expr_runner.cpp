@@ -151,16 +151,17 @@ bool run_operand(Interp& in, const ExprForm& f, uint64_t* out) {
 
 // A form of an operand and a binary operation with its right operand in the step: the
 // commonest expressions, run without the loop.
-template <Op O>
+template <Op O, First F>
 bool run_pair(Interp& in, const ExprForm& f, uint64_t* out) {
-    return pair_value<O>(in, f, *out);
+    return pair_value<O, F>(in, f, *out);
 }
 
-constexpr FormRun pair_runners[] = {
-#define BASIC_PAIR_RUNNER(name) run_pair<Op::name>,
-    BASIC_BINARY_OPS(BASIC_PAIR_RUNNER)
+// By operation (from Op::add_int), then by the source of the left operand.
+#define BASIC_PAIR_RUNNER(op, first) run_pair<Op::op, First::first>,
+#define BASIC_PAIR_RUNNERS(op) {BASIC_PAIR_SHAPES(BASIC_PAIR_RUNNER, op)},
+constexpr FormRun pair_runners[][3] = {BASIC_BINARY_OPS(BASIC_PAIR_RUNNERS)};
+#undef BASIC_PAIR_RUNNERS
 #undef BASIC_PAIR_RUNNER
-};
 static_assert(std::size(pair_runners) == static_cast<unsigned>(Op::rel_double) -
                                              static_cast<unsigned>(Op::add_int) + 1);
 
@@ -169,7 +170,8 @@ static_assert(std::size(pair_runners) == static_cast<unsigned>(Op::rel_double) -
 void choose_runner(ExprForm& f) {
     f.run = run_general;
     if (f.results == 1 && f.count == 1) f.run = run_operand;
-    if (int pair = pair_index(f); pair >= 0) f.run = pair_runners[pair];
+    if (int pair = pair_index(f); pair >= 0)
+        f.run = pair_runners[pair][static_cast<unsigned>(first_of(f.steps[0]))];
 }
 
 bool run_element_target(Interp& in, const TargetForm& target, Addr& place) {

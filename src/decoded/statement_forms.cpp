@@ -221,13 +221,14 @@ TextPos run_keyword(Interp& in, StatementForm& d) {
 
 // An assignment whose value `Compute` gives (false: give up): the store and the accumulator
 // as LET leaves them, or the statement read from the text.
+// `from` is the kind of the value, `transcendental` whether it may use SQR..ATN.
 template <class Compute>
-[[gnu::always_inline]] inline TextPos assign(Interp& in, StatementForm& d, Compute compute) {
+[[gnu::always_inline]] inline TextPos assign(Interp& in, StatementForm& d, NumKind from,
+                                             bool transcendental, Compute compute) {
     Addr place;
     uint64_t w;
-    if (!form_may_run(in, d.stack_need, d.transcendental) ||
-        !run_target(in, d.target, place) || !compute(w) ||
-        !convert_word(in, d.expr.result, d.target.kind, w))
+    if (!form_may_run(in, d.stack_need, transcendental) || !run_target(in, d.target, place) ||
+        !compute(w) || !convert_word(in, from, d.target.kind, w))
         return from_text(in, d);
     store_word(in, place, d.target.kind, w);
     in.acc = value_of(d.target.kind, w);
@@ -236,20 +237,23 @@ template <class Compute>
 }
 
 TextPos run_assign(Interp& in, StatementForm& d) {
-    return assign(in, d, [&](uint64_t& w) { return run_form(in, d.expr, &w); });
+    return assign(in, d, d.expr.result, d.transcendental,
+                  [&](uint64_t& w) { return run_form(in, d.expr, &w); });
 }
 
-// A value that is an operand and operation `O` with its right operand (a constant or a
-// variable), computed in place.
-template <Op O>
+// A value that is an operand (from `F`) and operation `O` with its right operand (a constant
+// or a variable), computed in place.
+template <Op O, steps::First F>
 TextPos run_assign_pair(Interp& in, StatementForm& d) {
-    return assign(in, d, [&](uint64_t& w) { return steps::pair_value<O>(in, d.expr, w); });
+    return assign(in, d, steps::result_kind<O>(), false,
+                  [&](uint64_t& w) { return steps::pair_value<O, F>(in, d.expr, w); });
 }
 
 // A value that is one operand: a constant, a variable or an element whose subscript is in
 // its step.
 TextPos run_assign_operand(Interp& in, StatementForm& d) {
-    return assign(in, d, [&](uint64_t& w) { return steps::first_value(in, d.expr.steps[0], w); });
+    return assign(in, d, d.expr.result, false,
+                  [&](uint64_t& w) { return steps::first_value(in, d.expr.steps[0], w); });
 }
 
 // An IF whose condition is `truth`, apart from the commonest outcomes: the statement after
@@ -271,11 +275,12 @@ TextPos if_branch(Interp& in, StatementForm& d, bool truth) {
     return next;
 }
 
-// An IF whose condition has been computed into `w`.
-[[gnu::always_inline]] inline TextPos if_taken(Interp& in, StatementForm& d, uint64_t w) {
-    in.acc = value_of(d.expr.result, w);
+// An IF whose condition has been computed into `w`, of kind `k`.
+[[gnu::always_inline]] inline TextPos if_taken(Interp& in, StatementForm& d, NumKind k,
+                                               uint64_t w) {
+    in.acc = value_of(k, w);
     in.num.overflow_mode = 0;
-    bool truth = is_true(d.expr.result, w);
+    bool truth = is_true(k, w);
     if (truth) {
         if (d.jump) return d.jump;
     } else if (d.otherwise) {
@@ -288,25 +293,29 @@ TextPos run_if(Interp& in, StatementForm& d) {
     uint64_t w;
     if (!form_may_run(in, d.stack_need, d.transcendental) || !run_form(in, d.expr, &w))
         return from_text(in, d);
-    return if_taken(in, d, w);
+    return if_taken(in, d, d.expr.result, w);
 }
 
-template <Op O>
+template <Op O, steps::First F>
 TextPos run_if_pair(Interp& in, StatementForm& d) {
     uint64_t w;
-    if (!form_may_run(in, d.stack_need, d.transcendental) || !steps::pair_value<O>(in, d.expr, w))
+    if (!form_may_run(in, d.stack_need, false) || !steps::pair_value<O, F>(in, d.expr, w))
         return from_text(in, d);
-    return if_taken(in, d, w);
+    return if_taken(in, d, steps::result_kind<O>(), w);
 }
 
 // The assignments and IFs whose expression is an operand and one operation are the commonest
-// statements of all: their runners compute it in place, one for each operation.
-#define BASIC_STATEMENT_PAIRS(name) {run_assign_pair<Op::name>, run_if_pair<Op::name>},
+// statements of all: their runners compute it in place, one for each operation and source of
+// its left operand.
 struct PairRunners {
     StatementRun assign, if_;
 };
-constexpr PairRunners pair_runners[] = {BASIC_BINARY_OPS(BASIC_STATEMENT_PAIRS)};
+#define BASIC_STATEMENT_PAIR(op, first)                                                       \
+    {run_assign_pair<Op::op, steps::First::first>, run_if_pair<Op::op, steps::First::first>},
+#define BASIC_STATEMENT_PAIRS(op) {BASIC_PAIR_SHAPES(BASIC_STATEMENT_PAIR, op)},
+constexpr PairRunners pair_runners[][3] = {BASIC_BINARY_OPS(BASIC_STATEMENT_PAIRS)};
 #undef BASIC_STATEMENT_PAIRS
+#undef BASIC_STATEMENT_PAIR
 
 TextPos run_goto(Interp&, StatementForm& d) { return d.jump; }
 
@@ -332,11 +341,14 @@ TextPos run_loop_start(Interp& in, StatementForm& d) {
 
 StatementRun runner_of(StatementKind kind, const StatementForm& d) {
     int pair = steps::pair_index(d.expr);
+    const PairRunners* p =
+        pair >= 0 ? &pair_runners[pair][static_cast<unsigned>(steps::first_of(d.expr.steps[0]))]
+                  : nullptr;
     switch (kind) {
     case StatementKind::assign:
         if (d.expr.count == 1) return run_assign_operand;
-        return pair >= 0 ? pair_runners[pair].assign : run_assign;
-    case StatementKind::if_: return pair >= 0 ? pair_runners[pair].if_ : run_if;
+        return p ? p->assign : run_assign;
+    case StatementKind::if_: return p ? p->if_ : run_if;
     case StatementKind::goto_: return run_goto;
     case StatementKind::gosub: return run_gosub;
     case StatementKind::next: return run_next;

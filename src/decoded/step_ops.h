@@ -244,13 +244,37 @@ constexpr NumKind right_kind() {
     }
 }
 
-// The value of a form of an operand and the binary operation `O` with its right operand in
-// the step: the commonest expressions, run without the loop.
+// Where a form's first step takes its value from.
+enum class First : uint8_t { constant, variable, element };
+inline First first_of(const Step& s) {
+    if (s.op <= Op::const_double) return First::constant;
+    return s.op <= Op::var_double ? First::variable : First::element;
+}
+
+// The kind of the result of binary operation `O`: an integer for a relation, else the kind
+// it works in (its operands' kind).
 template <Op O>
+constexpr NumKind result_kind() {
+    if constexpr (O == Op::rel_int || O == Op::rel_single || O == Op::rel_double)
+        return NumKind::integer;
+    else
+        return right_kind<O>();
+}
+
+// The value of a form of an operand (whose source is `F`) and the binary operation `O` with
+// its right operand in the step: the commonest expressions, run without the loop.
+template <Op O, First F>
 [[gnu::always_inline]] inline bool pair_value(Interp& in, const ExprForm& f, uint64_t& out) {
     const Step& s = f.steps[1];
+    const Step& first = f.steps[0];
     uint64_t t;
-    if (!first_value(in, f.steps[0], t)) return false;
+    if constexpr (F == First::constant) {
+        t = first.word;
+    } else if constexpr (F == First::variable) {
+        t = load<right_kind<O>()>(in, first.place);  // an operation's operands are of one kind
+    } else if (!fused_element<right_kind<O>()>(in, first, t)) {
+        return false;
+    }
     uint64_t r = s.src == Src::constant ? s.word : load<right_kind<O>()>(in, s.place);
     NumEnv& env = in.expr.quiet;
     env.overflow_mode = 1;
@@ -258,6 +282,10 @@ template <Op O>
     out = t;
     return true;
 }
+
+// Every binary operation with each source of its left operand, for the tables of runners
+// made for each: X(operation, source).
+#define BASIC_PAIR_SHAPES(X, op) X(op, constant) X(op, variable) X(op, element)
 
 // Whether `f` is such a form: its operation's index from Op::add_int, else -1.
 inline int pair_index(const ExprForm& f) {
