@@ -89,7 +89,7 @@ public:
             if (!array_fits(record, count)) return false;  // the lookup would create it
             t.subscripts = static_cast<uint8_t>(count);
             Addr sub_record = 0;
-            if (count != 1 || !simple_subscript(0, t.sub_src, t.sub, sub_record))
+            if (count != 1 || !simple_subscript(0, t.sub_src, t.sub, sub_record, t.sub_kind))
                 t.sub_src = Src::stack;
             t.record = record;
             t.place = array_elements(in_, record);
@@ -392,25 +392,31 @@ private:
         s.record = record;
         s.place = array_elements(in_, record);
         if (count == 1) s.word = in_.mem.word(static_cast<Addr>(record_value(in_, record) + 3));
-        if (count == 1 && simple_subscript(start, s.src, s.sub, s.sub_record))
+        if (count == 1 && simple_subscript(start, s.src, s.sub, s.sub_record, s.sub_kind))
             out_.count = static_cast<uint8_t>(start);  // the subscript goes into the step
         return emit(s);
     }
 
-    // Whether the steps from `start` are one subscript that is an integer variable or
-    // constant: its source for an element step.
-    bool simple_subscript(unsigned start, Src& src, Addr& sub, Addr& sub_record) const {
+    // Whether the steps from `start` are one subscript that is an integer constant, or an
+    // integer or single variable (made an integer by the CINT rule): its source for an
+    // element step.
+    bool simple_subscript(unsigned start, Src& src, Addr& sub, Addr& sub_record,
+                          NumKind& kind) const {
         const Step* s = &out_.steps[start];
-        if (out_.count != start + 2 || s[1].op != Op::subscript) return false;
-        if (s[0].op == Op::var_int) {
-            src = Src::variable;
-            sub = s[0].place;
-            sub_record = s[0].record;
+        unsigned n = out_.count - start;
+        if (n == 2 && s[0].op == Op::const_int && s[1].op == Op::subscript) {
+            src = Src::constant;
+            sub = static_cast<Addr>(s[0].word);
             return true;
         }
-        if (s[0].op != Op::const_int) return false;
-        src = Src::constant;
-        sub = static_cast<Addr>(s[0].word);
+        bool integer = n == 2 && s[0].op == Op::var_int && s[1].op == Op::subscript;
+        bool single = n == 3 && s[0].op == Op::var_single && s[1].op == Op::single_to_int &&
+                      s[2].op == Op::subscript;
+        if (!integer && !single) return false;
+        src = Src::variable;
+        sub = s[0].place;
+        sub_record = s[0].record;
+        kind = integer ? NumKind::integer : NumKind::single;
         return true;
     }
 
@@ -480,8 +486,9 @@ bool decode_target(const Interp& in, TextPos at, TargetForm& out) {
     if (out.subscripts != 0 && out.subs.results != out.subscripts) return false;
     // The one-subscript shortcut says what the subscript's steps say.
     const Step& first = out.subs.steps[0];
+    Op variable = out.sub_kind == NumKind::integer ? Op::var_int : Op::var_single;
     return out.sub_src == Src::stack ||
-           (out.sub_src == Src::variable ? first.op == Op::var_int && first.place == out.sub
+           (out.sub_src == Src::variable ? first.op == variable && first.place == out.sub
                                          : first.op == Op::const_int && first.word == out.sub);
 }
 

@@ -43,8 +43,9 @@ enum class Op : uint8_t {
     // Pop `arg` subscripts (integers, already less the base and checked not to be negative),
     // push the element of the array record `record`, whose elements start at `place`; a
     // one-dimensional array's size is in `word`.  With `src` constant or variable, the
-    // array has one dimension and its subscript is `sub` or the integer variable at `sub`
-    // (record `sub_record`), checked and less the base as the subscript step does it.
+    // array has one dimension and its subscript is the integer `sub` or the variable at `sub`
+    // (record `sub_record`, an integer or a single as `sub_kind` says), made an integer by
+    // the CINT rule, checked and less the base as the steps would do it.
     elem_int, elem_single, elem_double,
     subscript,  // an integer subscript checked against the array base and less it
     // Conversions of the top.
@@ -75,6 +76,7 @@ struct Step {
     Addr place = 0;
     Addr sub = 0;
     Addr sub_record = 0;
+    NumKind sub_kind = NumKind::integer;
     uint64_t word = 0;
 };
 
@@ -106,10 +108,11 @@ struct TargetForm {
     NumKind kind = NumKind::single;
     uint8_t subscripts = 0;  // 0 for a simple variable
     ExprForm subs;           // the subscripts' steps; `subs.end` is the end of the target
-    // One subscript that is an integer variable or a constant: the element step's `src`,
-    // `sub` and `sub_record` for it (the steps say the same), else Src::stack.
+    // One subscript that is a variable or an integer constant: the element step's `src`,
+    // `sub` and `sub_kind` for it (the steps say the same), else Src::stack.
     Src sub_src = Src::stack;
     Addr sub = 0;
+    NumKind sub_kind = NumKind::integer;
 };
 
 // Decodes the numeric expression whose first character is at `at` (a text position, not a
@@ -141,14 +144,29 @@ void choose_runner(ExprForm& form);
 [[gnu::always_inline]] inline bool run_form(Interp& in, const ExprForm& form, uint64_t* out) {
     return form.run(in, form, out);
 }
+// The single variable at `sub` as a subscript by the CINT rule; false where it gives error 6.
+bool single_subscript_value(const Interp& in, Addr sub, int32_t& out);
+// The value of a subscript held in a step (`src` constant: `sub` itself; variable: the
+// integer or single at `sub`) as an integer; false where the CINT rule gives an error.
+[[gnu::always_inline]] inline bool simple_subscript_value(const Interp& in, Src src, NumKind kind,
+                                                          Addr sub, int32_t& out) {
+    if (src == Src::constant) {
+        out = static_cast<int16_t>(sub);
+        return true;
+    }
+    if (kind != NumKind::integer) return single_subscript_value(in, sub, out);
+    const uint8_t* p = in.mem.base + sub;
+    out = static_cast<int16_t>(p[0] | p[1] << 8);
+    return true;
+}
+
 // An element target's value address, or false when the text must be read instead.
 bool run_element_target(Interp& in, const TargetForm& target, Addr& place);
 // The same for one subscript in the target (an integer variable or a constant).
 [[gnu::always_inline]] inline bool run_simple_element_target(Interp& in, const TargetForm& t,
                                                              Addr& place) {
-    const uint8_t* p = in.mem.base + t.sub;
-    int32_t sub = t.sub_src == Src::variable ? static_cast<int16_t>(p[0] | p[1] << 8)
-                                             : static_cast<int16_t>(t.sub);
+    int32_t sub;
+    if (!simple_subscript_value(in, t.sub_src, t.sub_kind, t.sub, sub)) return false;
     int32_t index = sub - in.expr.option_base;  // error 5 below zero, error 9 below the base
     Addr body = static_cast<Addr>(t.record + 4 + in.mem[static_cast<Addr>(t.record + 3)]);
     if (sub < 0 || index < 0 || index >= in.mem.word(static_cast<Addr>(body + 3))) return false;

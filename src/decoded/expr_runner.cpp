@@ -174,6 +174,14 @@ void choose_runner(ExprForm& f) {
         f.run = pair_runners[pair][static_cast<unsigned>(first_of(f.steps[0]))];
 }
 
+bool single_subscript_value(const Interp& in, Addr sub, int32_t& out) {
+    uint32_t w = static_cast<uint32_t>(load_single(in, sub));
+    int16_t n;
+    if (!fp::whole_of_single_word(w, n) && !cint_in_range(fp::single_of_word(w), n)) return false;
+    out = n;
+    return true;
+}
+
 bool run_element_target(Interp& in, const TargetForm& target, Addr& place) {
     unsigned size = target.kind == NumKind::integer ? 2 : target.kind == NumKind::single ? 4 : 8;
     uint64_t subs[max_form_depth];

@@ -125,7 +125,8 @@ template <NumKind K>
 // An element step with its subscript in the step: the element's value.
 template <NumKind K>
 [[gnu::always_inline]] inline bool fused_element(const Interp& in, const Step& s, uint64_t& v) {
-    int32_t sub = s.src == Src::variable ? int_of(load_int(in, s.sub)) : int_of(s.sub);
+    int32_t sub;
+    if (!simple_subscript_value(in, s.src, s.sub_kind, s.sub, sub)) return false;
     uint32_t index;
     if (!index_of(in, sub, s.word, index)) return false;
     v = load<K>(in, static_cast<Addr>(s.place + index * size_of<K>()));

@@ -105,7 +105,8 @@ bool verify_form(const Interp& in, const ExprForm& form) {
                 NumKind k;
                 if (s.arg != 1 ||
                     (s.src == Src::variable &&
-                     (!variable_kind(in, s.sub_record, s.sub, k) || k != NumKind::integer)))
+                     (!variable_kind(in, s.sub_record, s.sub, k) || k != s.sub_kind ||
+                      k == NumKind::double_)))
                     return false;
                 break;
             }
