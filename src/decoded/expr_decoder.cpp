@@ -56,6 +56,7 @@ constexpr Op integer_operators[] = {Op::and_int, Op::or_int,  Op::xor_int, Op::e
 
 bool is_constant(Op o) { return o >= Op::const_int && o <= Op::const_double; }
 bool is_variable(Op o) { return o >= Op::var_int && o <= Op::var_double; }
+bool is_element(Op o) { return o >= Op::elem_int && o <= Op::elem_double; }
 
 NumKind wider(NumKind a, NumKind b) { return a > b ? a : b; }
 
@@ -189,11 +190,19 @@ private:
         s.op = o;
         s.arg = arg;
         const Step& operand = out_.steps[right];
-        if (out_.count == right + 1 && (is_constant(operand.op) || is_variable(operand.op))) {
-            s.src = is_constant(operand.op) ? Src::constant : Src::variable;
+        bool element = is_element(operand.op) && operand.src != Src::stack;
+        if (out_.count == right + 1 &&
+            (is_constant(operand.op) || is_variable(operand.op) || element)) {
+            s.src = is_constant(operand.op) ? Src::constant
+                    : element               ? Src::element
+                                            : Src::variable;
             s.word = operand.word;
             s.place = operand.place;
             s.record = operand.record;
+            s.sub = operand.sub;
+            s.sub_record = operand.sub_record;
+            s.sub_kind = operand.sub_kind;
+            s.sub_src = operand.sub_src;
             --out_.count;
         }
         return emit(s);
@@ -392,8 +401,10 @@ private:
         s.record = record;
         s.place = array_elements(in_, record);
         if (count == 1) s.word = in_.mem.word(static_cast<Addr>(record_value(in_, record) + 3));
-        if (count == 1 && simple_subscript(start, s.src, s.sub, s.sub_record, s.sub_kind))
+        if (count == 1 && simple_subscript(start, s.src, s.sub, s.sub_record, s.sub_kind)) {
             out_.count = static_cast<uint8_t>(start);  // the subscript goes into the step
+            s.sub_src = s.src;
+        }
         return emit(s);
     }
 

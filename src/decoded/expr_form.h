@@ -32,6 +32,8 @@ enum class Src : uint8_t {
     stack,     // the top of the value stack (popped)
     constant,  // `word`, of the kind the operation takes on its right
     variable,  // the variable whose value is at `place`, of that kind
+    element,   // the element of a one-dimensional array, its subscript in the step, with the
+               // fields of an element step that holds its subscript (see Op::elem_int)
 };
 
 // Typed steps.  Unary steps work on the top; binary steps take the left operand under the
@@ -77,6 +79,7 @@ struct Step {
     Addr sub = 0;
     Addr sub_record = 0;
     NumKind sub_kind = NumKind::integer;
+    Src sub_src = Src::stack;  // an element held in the step: where its subscript comes from
     uint64_t word = 0;
 };
 

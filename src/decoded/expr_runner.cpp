@@ -98,8 +98,9 @@ using namespace steps;
         case Op::not_int: t = word_of_int(~int_of(t)); break;
 #define BASIC_BINARY_CASE(name)                                                               \
     case Op::name:                                                                            \
-        r = take_right<right_kind<Op::name>()>(in, *s, st, n, t);                             \
-        if (!binary<Op::name>(env, s->arg, t, r)) return false;                               \
+        if (!take_right<right_kind<Op::name>()>(in, *s, st, n, t, r) ||                       \
+            !binary<Op::name>(env, s->arg, t, r))                                             \
+            return false;                                                                     \
         break;
         BASIC_BINARY_OPS(BASIC_BINARY_CASE)
 #undef BASIC_BINARY_CASE

@@ -228,10 +228,18 @@ template <class Compute>
     Addr place;
     uint64_t w;
     if (!form_may_run(in, d.stack_need, transcendental) || !run_target(in, d.target, place) ||
-        !compute(w) || !convert_word(in, from, d.target.kind, w))
+        !compute(w))
         return from_text(in, d);
-    store_word(in, place, d.target.kind, w);
-    in.acc = value_of(d.target.kind, w);
+    // The commonest case apart, so that a runner whose value's kind is fixed has the store
+    // of that kind inline.
+    if (d.target.kind == from) [[likely]] {
+        store_word(in, place, from, w);
+        in.acc = value_of(from, w);
+    } else {
+        if (!convert_word(in, from, d.target.kind, w)) return from_text(in, d);
+        store_word(in, place, d.target.kind, w);
+        in.acc = value_of(d.target.kind, w);
+    }
     in.num.overflow_mode = 0;
     return d.after;
 }
@@ -249,12 +257,33 @@ TextPos run_assign_pair(Interp& in, StatementForm& d) {
                   [&](uint64_t& w) { return steps::pair_value<O, F>(in, d.expr, w); });
 }
 
-// A value that is one operand: a constant, a variable or an element whose subscript is in
-// its step.
+// A value that is one operand of kind `K` from `F`: a constant, a variable or an element
+// whose subscript is in its step.
+template <NumKind K, steps::First F>
 TextPos run_assign_operand(Interp& in, StatementForm& d) {
-    return assign(in, d, d.expr.result, false,
-                  [&](uint64_t& w) { return steps::first_value(in, d.expr.steps[0], w); });
+    return assign(in, d, K, false, [&](uint64_t& w) {
+        const Step& s = d.expr.steps[0];
+        if constexpr (F == steps::First::constant) {
+            w = s.word;
+            return true;
+        } else if constexpr (F == steps::First::variable) {
+            w = steps::load<K>(in, s.place);
+            return true;
+        } else {
+            return steps::fused_element<K>(in, s, w);
+        }
+    });
 }
+
+#define BASIC_OPERAND_ASSIGN(kind, first) run_assign_operand<NumKind::kind, steps::First::first>
+#define BASIC_OPERAND_ASSIGNS(kind)                                                           \
+    {BASIC_OPERAND_ASSIGN(kind, constant), BASIC_OPERAND_ASSIGN(kind, variable),              \
+     BASIC_OPERAND_ASSIGN(kind, element)}
+// By the operand's kind and source.
+constexpr StatementRun operand_assignments[][3] = {
+    BASIC_OPERAND_ASSIGNS(integer), BASIC_OPERAND_ASSIGNS(single), BASIC_OPERAND_ASSIGNS(double_)};
+#undef BASIC_OPERAND_ASSIGNS
+#undef BASIC_OPERAND_ASSIGN
 
 // An IF whose condition is `truth`, apart from the commonest outcomes: the statement after
 // THEN, or the text read as IF reads it.
@@ -346,7 +375,9 @@ StatementRun runner_of(StatementKind kind, const StatementForm& d) {
                   : nullptr;
     switch (kind) {
     case StatementKind::assign:
-        if (d.expr.count == 1) return run_assign_operand;
+        if (d.expr.count == 1)
+            return operand_assignments[static_cast<unsigned>(d.expr.result)]
+                                      [static_cast<unsigned>(steps::first_of(d.expr.steps[0]))];
         return p ? p->assign : run_assign;
     case StatementKind::if_: return p ? p->if_ : run_if;
     case StatementKind::goto_: return run_goto;

@@ -42,21 +42,6 @@ constexpr unsigned size_of() {
 [[gnu::always_inline]] inline bool fits(int32_t n) { return n >= -32768 && n <= 32767; }
 [[gnu::always_inline]] inline uint32_t single_of(uint64_t w) { return static_cast<uint32_t>(w); }
 
-// The right operand of a binary step: held in the step, or the top, popped so that the left
-// operand becomes the top.  Always taken before the left operand is read.
-template <NumKind K>
-[[gnu::always_inline]] inline uint64_t take_right(const Interp& in, const Step& s,
-                                                  const uint64_t* st, unsigned& n, uint64_t& t) {
-    switch (s.src) {
-    case Src::constant: return s.word;
-    case Src::variable: return load<K>(in, s.place);
-    case Src::stack: break;
-    }
-    uint64_t r = t;
-    t = st[--n];
-    return r;
-}
-
 inline uint64_t truth(uint8_t set, int comparison) { return (set & outcome_bit(comparison)) ? 0xFFFF : 0; }
 
 inline int sign_of_single(uint64_t w) {
@@ -126,10 +111,27 @@ template <NumKind K>
 template <NumKind K>
 [[gnu::always_inline]] inline bool fused_element(const Interp& in, const Step& s, uint64_t& v) {
     int32_t sub;
-    if (!simple_subscript_value(in, s.src, s.sub_kind, s.sub, sub)) return false;
+    if (!simple_subscript_value(in, s.sub_src, s.sub_kind, s.sub, sub)) return false;
     uint32_t index;
     if (!index_of(in, sub, s.word, index)) return false;
     v = load<K>(in, static_cast<Addr>(s.place + index * size_of<K>()));
+    return true;
+}
+
+// The right operand of a binary step: held in the step (a constant, a variable or an
+// element), or the top, popped so that the left operand becomes the top.  Always taken before
+// the left operand is read; false to give up.
+template <NumKind K>
+[[gnu::always_inline]] inline bool take_right(const Interp& in, const Step& s, const uint64_t* st,
+                                              unsigned& n, uint64_t& t, uint64_t& r) {
+    switch (s.src) {
+    case Src::constant: r = s.word; return true;
+    case Src::variable: r = load<K>(in, s.place); return true;
+    case Src::element: return fused_element<K>(in, s, r);
+    case Src::stack: break;
+    }
+    r = t;
+    t = st[--n];
     return true;
 }
 
@@ -245,6 +247,12 @@ constexpr NumKind right_kind() {
     }
 }
 
+// fused_element, called: the element operand of a pair form is kept out of its runner's way.
+template <NumKind K>
+[[gnu::noinline]] bool held_element(const Interp& in, const Step& s, uint64_t& v) {
+    return fused_element<K>(in, s, v);
+}
+
 // Where a form's first step takes its value from.
 enum class First : uint8_t { constant, variable, element };
 inline First first_of(const Step& s) {
@@ -276,7 +284,12 @@ template <Op O, First F>
     } else if (!fused_element<right_kind<O>()>(in, first, t)) {
         return false;
     }
-    uint64_t r = s.src == Src::constant ? s.word : load<right_kind<O>()>(in, s.place);
+    uint64_t r;
+    if (s.src != Src::element) [[likely]] {
+        r = s.src == Src::constant ? s.word : load<right_kind<O>()>(in, s.place);
+    } else if (!held_element<right_kind<O>()>(in, s, r)) {
+        return false;
+    }
     NumEnv& env = in.expr.quiet;
     env.overflow_mode = 1;
     if (!binary<O>(env, s.arg, t, r) || env.overflow_mode != 1) return false;

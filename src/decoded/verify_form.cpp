@@ -61,15 +61,26 @@ bool variable_kind(const Interp& in, Addr record, Addr place, NumKind& k) {
     return true;
 }
 
-// An element step: the array's record gives its kind, dimensions, elements and size.
-bool element_fits(const Interp& in, const Step& s, NumKind out) {
+// An array of `dims` dimensions whose elements are of kind `out` at `s.place` (the size of a
+// one-dimensional one in `s.word`), from its record.
+bool array_fits(const Interp& in, const Step& s, NumKind out, unsigned dims) {
     if (s.record < in.arrays_start || s.record >= in.arrays_end) return false;
     auto t = static_cast<ValType>(in.mem[s.record]);
     if (t == ValType::String || kind_of(t) != out) return false;
     Addr body = record_value(in, s.record);
-    if (in.mem[static_cast<Addr>(body + 2)] != s.arg || s.arg == 0) return false;
+    if (in.mem[static_cast<Addr>(body + 2)] != dims || dims == 0) return false;
     if (array_elements(in, s.record) != s.place) return false;
-    return s.arg != 1 || s.word == in.mem.word(static_cast<Addr>(body + 3));
+    return dims != 1 || s.word == in.mem.word(static_cast<Addr>(body + 3));
+}
+
+// An element held in a step: one dimension, its subscript an integer constant or an integer
+// or single variable.
+bool held_element_fits(const Interp& in, const Step& s, NumKind out) {
+    if (!array_fits(in, s, out, 1)) return false;
+    if (s.sub_src == Src::constant) return true;
+    NumKind k;
+    return s.sub_src == Src::variable && variable_kind(in, s.sub_record, s.sub, k) &&
+           k == s.sub_kind && k != NumKind::double_;
 }
 
 bool valid_function(uint8_t number) { return number == 0x07 || (number >= 0x09 && number <= 0x0E); }
@@ -100,16 +111,12 @@ bool verify_form(const Interp& in, const ExprForm& form) {
             }
             break;
         case Shape::element:
-            if (!element_fits(in, s, sig.out)) return false;
             if (s.src != Src::stack) {  // one subscript, in the step
-                NumKind k;
-                if (s.arg != 1 ||
-                    (s.src == Src::variable &&
-                     (!variable_kind(in, s.sub_record, s.sub, k) || k != s.sub_kind ||
-                      k == NumKind::double_)))
+                if (s.arg != 1 || s.sub_src != s.src || !held_element_fits(in, s, sig.out))
                     return false;
                 break;
             }
+            if (!array_fits(in, s, sig.out, s.arg)) return false;
             if (n < s.arg) return false;
             for (unsigned j = 0; j < s.arg; ++j)
                 if (kinds[--n] != NumKind::integer) return false;
@@ -124,6 +131,8 @@ bool verify_form(const Interp& in, const ExprForm& form) {
             } else if (s.src == Src::variable) {
                 NumKind k;
                 if (!variable_kind(in, s.record, s.place, k) || k != sig.right) return false;
+            } else if (s.src == Src::element) {
+                if (!held_element_fits(in, s, sig.right)) return false;
             } else if (s.src != Src::constant) {
                 return false;
             }
