@@ -78,24 +78,6 @@ using namespace steps;
                 return false;
             }
             break;
-        case Op::subscript: {  // error 5 below zero, error 9 below the base
-            int32_t sub = int_of(t) - in.expr.option_base;
-            if (int_of(t) < 0 || sub < 0) return false;
-            t = word_of_int(sub);
-            break;
-        }
-        case Op::int_to_single: case Op::int_to_double: case Op::single_to_double:
-        case Op::single_to_int: case Op::double_to_int: case Op::double_to_single:
-            if (!convert(env, s->op, t, r)) return false;
-            t = r;
-            break;
-        case Op::neg_int:  // -(-32768) is a single
-            if (int_of(t) == -32768) return false;
-            t = word_of_int(-int_of(t));
-            break;
-        case Op::neg_single: t = fp::flip_single_word(single_of(t)); break;
-        case Op::neg_double: t = fp::word_of_double(num_neg(fp::double_of_word(t))); break;
-        case Op::not_int: t = word_of_int(~int_of(t)); break;
 #define BASIC_BINARY_CASE(name)                                                               \
     case Op::name:                                                                            \
         if (!take_right<right_kind<Op::name>()>(in, *s, st, n, t, r) ||                       \
@@ -104,27 +86,9 @@ using namespace steps;
         break;
         BASIC_BINARY_OPS(BASIC_BINARY_CASE)
 #undef BASIC_BINARY_CASE
-        case Op::sgn_int: t = word_of_int(int_of(t) > 0 ? 1 : int_of(t) < 0 ? -1 : 0); break;
-        case Op::sgn_single: t = word_of_int(sign_of_single(t)); break;
-        case Op::sgn_double: t = word_of_int(sign_of_double(t)); break;
-        case Op::abs_int:  // ABS(-32768) is a single
-            if (int_of(t) == -32768) return false;
-            if (int_of(t) < 0) t = word_of_int(-int_of(t));
+        default:  // the unary steps
+            if (!unary(in, env, *s, t)) return false;
             break;
-        case Op::abs_single: t &= ~uint64_t{single_sign}; break;
-        case Op::abs_double: t &= ~double_sign; break;
-        case Op::int_single: t = fp::floor_single_word(single_of(t)); break;
-        case Op::int_double: t = fp::floor_double_word(t); break;
-        case Op::fix_single: t = fp::word_of_single(num_fix(fp::single_of_word(single_of(t)))); break;
-        case Op::fix_double: t = fp::word_of_double(num_fix(fp::double_of_word(t))); break;
-        case Op::fn_single: {
-            uint32_t v;
-            if (!single_function_word(env, s->arg, single_of(t), v)) return false;
-            t = v;
-            break;
-        }
-        case Op::count_:
-            return false;
         }
     }
     return true;
@@ -168,9 +132,13 @@ static_assert(std::size(pair_runners) == static_cast<unsigned>(Op::rel_double) -
 
 } // namespace
 
+// A form of an operand and one unary step.
+bool run_unary(Interp& in, const ExprForm& f, uint64_t* out) { return unary_value(in, f, *out); }
+
 void choose_runner(ExprForm& f) {
     f.run = run_general;
     if (f.results == 1 && f.count == 1) f.run = run_operand;
+    if (is_unary_pair(f)) f.run = run_unary;
     if (int pair = pair_index(f); pair >= 0)
         f.run = pair_runners[pair][static_cast<unsigned>(first_of(f.steps[0]))];
 }

@@ -275,6 +275,12 @@ TextPos run_assign_operand(Interp& in, StatementForm& d) {
     });
 }
 
+// A value that is an operand and one unary step (a function, a negation, a conversion).
+TextPos run_assign_unary(Interp& in, StatementForm& d) {
+    return assign(in, d, d.expr.result, d.transcendental,
+                  [&](uint64_t& w) { return steps::unary_value(in, d.expr, w); });
+}
+
 #define BASIC_OPERAND_ASSIGN(kind, first) run_assign_operand<NumKind::kind, steps::First::first>
 #define BASIC_OPERAND_ASSIGNS(kind)                                                           \
     {BASIC_OPERAND_ASSIGN(kind, constant), BASIC_OPERAND_ASSIGN(kind, variable),              \
@@ -321,6 +327,13 @@ TextPos if_branch(Interp& in, StatementForm& d, bool truth) {
 TextPos run_if(Interp& in, StatementForm& d) {
     uint64_t w;
     if (!form_may_run(in, d.stack_need, d.transcendental) || !run_form(in, d.expr, &w))
+        return from_text(in, d);
+    return if_taken(in, d, d.expr.result, w);
+}
+
+TextPos run_if_unary(Interp& in, StatementForm& d) {
+    uint64_t w;
+    if (!form_may_run(in, d.stack_need, d.transcendental) || !steps::unary_value(in, d.expr, w))
         return from_text(in, d);
     return if_taken(in, d, d.expr.result, w);
 }
@@ -378,8 +391,11 @@ StatementRun runner_of(StatementKind kind, const StatementForm& d) {
         if (d.expr.count == 1)
             return operand_assignments[static_cast<unsigned>(d.expr.result)]
                                       [static_cast<unsigned>(steps::first_of(d.expr.steps[0]))];
+        if (steps::is_unary_pair(d.expr)) return run_assign_unary;
         return p ? p->assign : run_assign;
-    case StatementKind::if_: return p ? p->if_ : run_if;
+    case StatementKind::if_:
+        if (steps::is_unary_pair(d.expr)) return run_if_unary;
+        return p ? p->if_ : run_if;
     case StatementKind::goto_: return run_goto;
     case StatementKind::gosub: return run_gosub;
     case StatementKind::next: return run_next;

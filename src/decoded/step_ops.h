@@ -301,6 +301,73 @@ template <Op O, First F>
 // made for each: X(operation, source).
 #define BASIC_PAIR_SHAPES(X, op) X(op, constant) X(op, variable) X(op, element)
 
+// A unary step on the top `t`; false to give up.
+[[gnu::always_inline]] inline bool unary(const Interp& in, NumEnv& env, const Step& s,
+                                         uint64_t& t) {
+    uint64_t r;
+    switch (s.op) {
+        case Op::subscript: {  // error 5 below zero, error 9 below the base
+            int32_t sub = int_of(t) - in.expr.option_base;
+            if (int_of(t) < 0 || sub < 0) return false;
+            t = word_of_int(sub);
+            break;
+        }
+        case Op::int_to_single: case Op::int_to_double: case Op::single_to_double:
+        case Op::single_to_int: case Op::double_to_int: case Op::double_to_single:
+            if (!convert(env, s.op, t, r)) return false;
+            t = r;
+            break;
+        case Op::neg_int:  // -(-32768) is a single
+            if (int_of(t) == -32768) return false;
+            t = word_of_int(-int_of(t));
+            break;
+        case Op::neg_single: t = fp::flip_single_word(single_of(t)); break;
+        case Op::neg_double: t = fp::word_of_double(num_neg(fp::double_of_word(t))); break;
+        case Op::not_int: t = word_of_int(~int_of(t)); break;
+        case Op::sgn_int: t = word_of_int(int_of(t) > 0 ? 1 : int_of(t) < 0 ? -1 : 0); break;
+        case Op::sgn_single: t = word_of_int(sign_of_single(t)); break;
+        case Op::sgn_double: t = word_of_int(sign_of_double(t)); break;
+        case Op::abs_int:  // ABS(-32768) is a single
+            if (int_of(t) == -32768) return false;
+            if (int_of(t) < 0) t = word_of_int(-int_of(t));
+            break;
+        case Op::abs_single: t &= ~uint64_t{single_sign}; break;
+        case Op::abs_double: t &= ~double_sign; break;
+        case Op::int_single: t = fp::floor_single_word(single_of(t)); break;
+        case Op::int_double: t = fp::floor_double_word(t); break;
+        case Op::fix_single: t = fp::word_of_single(num_fix(fp::single_of_word(single_of(t)))); break;
+        case Op::fix_double: t = fp::word_of_double(num_fix(fp::double_of_word(t))); break;
+        case Op::fn_single: {
+            uint32_t v;
+            if (!single_function_word(env, s.arg, single_of(t), v)) return false;
+            t = v;
+            break;
+        }
+    default:
+        return false;
+    }
+    return true;
+}
+
+// The value of a form of an operand and one unary step (a function, a negation, a
+// conversion).
+[[gnu::always_inline]] inline bool unary_value(Interp& in, const ExprForm& f, uint64_t& out) {
+    uint64_t t;
+    if (!first_value(in, f.steps[0], t)) return false;
+    NumEnv& env = in.expr.quiet;
+    env.overflow_mode = 1;
+    if (!unary(in, env, f.steps[1], t) || env.overflow_mode != 1) return false;
+    out = t;
+    return true;
+}
+
+// Whether `f` is such a form.
+inline bool is_unary_pair(const ExprForm& f) {
+    Op o = f.steps[1].op;
+    return f.results == 1 && f.count == 2 &&
+           ((o >= Op::int_to_single && o <= Op::not_int) || (o >= Op::sgn_int && o <= Op::fn_single));
+}
+
 // Whether `f` is such a form: its operation's index from Op::add_int, else -1.
 inline int pair_index(const ExprForm& f) {
     const Step* s = f.steps;
