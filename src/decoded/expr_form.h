@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "numbers/float_words.h"
 #include "runtime/interp.h"
 
 namespace basic {
@@ -203,7 +204,12 @@ bool run_element_target(Interp& in, const TargetForm& target, Addr& place);
 bool convert_kind(Interp& in, NumKind from, NumKind to, uint64_t& w);
 [[gnu::always_inline]] inline bool convert_word(Interp& in, NumKind from, NumKind to,
                                                 uint64_t& w) {
-    return from == to || convert_kind(in, from, to, w);
+    if (from == to) return true;
+    if (from == NumKind::integer && to == NumKind::single) {  // the commonest, and exact
+        w = fp::single_word_of_int(static_cast<int16_t>(w));
+        return true;
+    }
+    return convert_kind(in, from, to, w);
 }
 // The kind of a numeric type.
 inline NumKind kind_of(ValType t) {

@@ -244,7 +244,8 @@ namespace {
 
 // A FOR expression's value as the evaluator leaves it in the accumulator (`raw`) and made
 // the loop variable's kind (`w`); false where the decoded form gives up.
-bool for_value(Interp& in, const ExprForm& form, NumKind kind, Value& raw, uint64_t& w) {
+[[gnu::always_inline]] inline bool for_value(Interp& in, const ExprForm& form, NumKind kind,
+                                             Value& raw, uint64_t& w) {
     if (!run_form(in, form, &w)) return false;
     raw = value_of(form.result, w);
     return convert_word(in, form.result, kind, w);
