@@ -117,6 +117,7 @@ struct TargetForm {
     Src sub_src = Src::stack;
     Addr sub = 0;
     NumKind sub_kind = NumKind::integer;
+    uint16_t size = 0;  // a one-dimensional array's elements
 };
 
 // Decodes the numeric expression whose first character is at `at` (a text position, not a
@@ -172,8 +173,7 @@ bool run_element_target(Interp& in, const TargetForm& target, Addr& place);
     int32_t sub;
     if (!simple_subscript_value(in, t.sub_src, t.sub_kind, t.sub, sub)) return false;
     int32_t index = sub - in.expr.option_base;  // error 5 below zero, error 9 below the base
-    Addr body = static_cast<Addr>(t.record + 4 + in.mem[static_cast<Addr>(t.record + 3)]);
-    if (sub < 0 || index < 0 || index >= in.mem.word(static_cast<Addr>(body + 3))) return false;
+    if (sub < 0 || index < 0 || index >= t.size) return false;
     unsigned size = t.kind == NumKind::integer ? 2 : t.kind == NumKind::single ? 4 : 8;
     place = static_cast<Addr>(t.place + static_cast<unsigned>(index) * size);
     return true;
