@@ -128,8 +128,12 @@ def counting(start):
 
 def describe_seeds(seeds):
     seeds = sorted(seeds)
+    if not seeds:
+        return "no seeds"
     if len(seeds) > 1 and seeds == list(range(seeds[0], seeds[-1] + 1)):
         return "seeds %d-%d" % (seeds[0], seeds[-1])
+    if len(seeds) > 10:
+        return "%d seeds from %d to %d" % (len(seeds), seeds[0], seeds[-1])
     return "seed%s %s" % ("s" if len(seeds) > 1 else "", ",".join(str(s) for s in seeds))
 
 
@@ -171,8 +175,9 @@ def fuzz(args):
                         reductions.add(pool.submit(report_seed, binary, seed, kind,
                                                    args.timeout, args.reduce_seconds))
             submit_checks()
-    print("differential fuzz: %d programs tried (%s) in %.1f s, %d failed"
-          % (len(tried), describe_seeds(tried), time.monotonic() - started, len(failed)))
+    print("differential fuzz: %d program%s tried (%s) in %.1f s, %d failed"
+          % (len(tried), "" if len(tried) == 1 else "s", describe_seeds(tried),
+             time.monotonic() - started, len(failed)))
     if failed:
         failed.sort()
         print("failing seeds: " + " ".join(str(s) for s in failed[:100]) +
