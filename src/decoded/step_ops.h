@@ -248,9 +248,15 @@ constexpr NumKind right_kind() {
 }
 
 // fused_element, called: the element operand of a pair form is kept out of its runner's way.
+struct Fetched {
+    uint64_t value;
+    bool ok;  // false: give up
+};
 template <NumKind K>
-[[gnu::noinline]] bool held_element(const Interp& in, const Step& s, uint64_t& v) {
-    return fused_element<K>(in, s, v);
+[[gnu::noinline]] Fetched held_element(const Interp& in, const Step& s) {
+    Fetched f{0, false};
+    f.ok = fused_element<K>(in, s, f.value);
+    return f;
 }
 
 // Where a form's first step takes its value from.
@@ -287,8 +293,10 @@ template <Op O, First F>
     uint64_t r;
     if (s.src != Src::element) [[likely]] {
         r = s.src == Src::constant ? s.word : load<right_kind<O>()>(in, s.place);
-    } else if (!held_element<right_kind<O>()>(in, s, r)) {
-        return false;
+    } else {
+        Fetched e = held_element<right_kind<O>()>(in, s);
+        if (!e.ok) return false;
+        r = e.value;
     }
     NumEnv& env = in.expr.quiet;
     env.overflow_mode = 1;
