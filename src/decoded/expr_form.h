@@ -149,8 +149,15 @@ void choose_runner(ExprForm& form);
 [[gnu::always_inline]] inline bool run_form(Interp& in, const ExprForm& form, uint64_t* out) {
     return form.run(in, form, out);
 }
-// The single variable at `sub` as a subscript by the CINT rule; false where it gives error 6.
-bool single_subscript_value(const Interp& in, Addr sub, int32_t& out);
+// A word, or false where a step gives up; returned in registers.
+struct WordResult {
+    uint64_t word;
+    bool ok;
+};
+
+// The single variable at `sub` as a subscript by the CINT rule (an integer's 16 bits); false
+// where it gives error 6.
+WordResult single_subscript_value(const Interp& in, Addr sub);
 // The value of a subscript held in a step (`src` constant: `sub` itself; variable: the
 // integer or single at `sub`) as an integer; false where the CINT rule gives an error.
 [[gnu::always_inline]] inline bool simple_subscript_value(const Interp& in, Src src, NumKind kind,
@@ -159,14 +166,18 @@ bool single_subscript_value(const Interp& in, Addr sub, int32_t& out);
         out = static_cast<int16_t>(sub);
         return true;
     }
-    if (kind != NumKind::integer) return single_subscript_value(in, sub, out);
+    if (kind != NumKind::integer) {
+        WordResult r = single_subscript_value(in, sub);
+        out = static_cast<int16_t>(r.word);
+        return r.ok;
+    }
     const uint8_t* p = in.mem.base + sub;
     out = static_cast<int16_t>(p[0] | p[1] << 8);
     return true;
 }
 
 // An element target's value address, or false when the text must be read instead.
-bool run_element_target(Interp& in, const TargetForm& target, Addr& place);
+WordResult run_element_target(Interp& in, const TargetForm& target);
 // The same for one subscript in the target (an integer variable or a constant).
 [[gnu::always_inline]] inline bool run_simple_element_target(Interp& in, const TargetForm& t,
                                                              Addr& place) {
@@ -185,7 +196,9 @@ bool run_element_target(Interp& in, const TargetForm& target, Addr& place);
         return true;
     }
     if (target.sub_src != Src::stack) return run_simple_element_target(in, target, place);
-    return run_element_target(in, target, place);
+    WordResult r = run_element_target(in, target);
+    place = static_cast<Addr>(r.word);
+    return r.ok;
 }
 
 // The value a word of kind `k` stands for, as the accumulator holds it.
@@ -201,7 +214,7 @@ bool run_element_target(Interp& in, const TargetForm& target, Addr& place);
 }
 // `w` of kind `from` converted to kind `to` as an assignment converts it; false where the
 // conversion would give a message or an error.
-bool convert_kind(Interp& in, NumKind from, NumKind to, uint64_t& w);
+WordResult convert_kind(Interp& in, NumKind from, NumKind to, uint64_t w);
 [[gnu::always_inline]] inline bool convert_word(Interp& in, NumKind from, NumKind to,
                                                 uint64_t& w) {
     if (from == to) return true;
@@ -209,7 +222,9 @@ bool convert_kind(Interp& in, NumKind from, NumKind to, uint64_t& w);
         w = fp::single_word_of_int(static_cast<int16_t>(w));
         return true;
     }
-    return convert_kind(in, from, to, w);
+    WordResult r = convert_kind(in, from, to, w);
+    w = r.word;
+    return r.ok;
 }
 // The kind of a numeric type.
 inline NumKind kind_of(ValType t) {

@@ -143,33 +143,32 @@ void choose_runner(ExprForm& f) {
         f.run = pair_runners[pair][static_cast<unsigned>(first_of(f.steps[0]))];
 }
 
-bool single_subscript_value(const Interp& in, Addr sub, int32_t& out) {
+WordResult single_subscript_value(const Interp& in, Addr sub) {
     uint32_t w = static_cast<uint32_t>(load_single(in, sub));
     int16_t n;
-    if (!fp::whole_of_single_word(w, n) && !cint_in_range(fp::single_of_word(w), n)) return false;
-    out = n;
-    return true;
+    if (!fp::whole_of_single_word(w, n) && !cint_in_range(fp::single_of_word(w), n))
+        return {0, false};
+    return {static_cast<uint16_t>(n), true};
 }
 
-bool run_element_target(Interp& in, const TargetForm& target, Addr& place) {
+WordResult run_element_target(Interp& in, const TargetForm& target) {
     unsigned size = target.kind == NumKind::integer ? 2 : target.kind == NumKind::single ? 4 : 8;
     uint64_t subs[max_form_depth];
-    if (!run_form(in, target.subs, subs)) return false;
+    if (!run_form(in, target.subs, subs)) return {0, false};
     uint32_t index;
     const unsigned count = target.subscripts;
     if (count == 1) {
         index = static_cast<uint16_t>(subs[0]);
         if (index >= in.mem.word(static_cast<Addr>(record_value(in, target.record) + 3)))
-            return false;
+            return {0, false};
     } else if (!element_index(in, target.record, count, subs + count - 1, subs[count - 1],
                               index)) {
-        return false;
+        return {0, false};
     }
-    place = static_cast<Addr>(target.place + index * size);
-    return true;
+    return {static_cast<Addr>(target.place + index * size), true};
 }
 
-bool convert_kind(Interp& in, NumKind from, NumKind to, uint64_t& w) {
+WordResult convert_kind(Interp& in, NumKind from, NumKind to, uint64_t w) {
     NumEnv& env = in.expr.quiet;
     env.overflow_mode = 1;
     Op o;
@@ -178,10 +177,9 @@ bool convert_kind(Interp& in, NumKind from, NumKind to, uint64_t& w) {
     case NumKind::single: o = from == NumKind::integer ? Op::int_to_single : Op::double_to_single; break;
     default: o = from == NumKind::integer ? Op::int_to_double : Op::single_to_double; break;
     }
-    uint64_t r;
-    if (!convert(env, o, w, r) || env.overflow_mode != 1) return false;
-    w = r;
-    return true;
+    WordResult r{0, false};
+    r.ok = convert(env, o, w, r.word) && env.overflow_mode == 1;
+    return r;
 }
 
 bool eval_decoded(Interp& in, TextPos& pos) {
