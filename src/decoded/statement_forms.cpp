@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "decoded/statement_runners.h"
 #include "decoded/step_ops.h"
 
 #include "exec/exec.h"
@@ -24,6 +25,8 @@
 namespace basic {
 
 namespace {
+
+using namespace statement_runs;
 
 enum class StatementKind : uint8_t {
     refused, text, empty, assign, if_, goto_, gosub, next, rem, for_
@@ -192,21 +195,7 @@ StatementKind decode(Interp& in, TextPos pos, uint8_t c, StatementForm& d, ForFo
     }
 }
 
-// IF's test of its condition: any number but zero (a float with exponent 0 is zero).
-bool is_true(NumKind k, uint64_t w) {
-    switch (k) {
-    case NumKind::integer: return (w & 0xFFFF) != 0;
-    case NumKind::single: return ((w >> 24) & 0xFF) != 0;
-    case NumKind::double_: break;
-    }
-    return (w >> 56) != 0;
-}
-
 // ---- The statements' runners ------------------------------------------------------------------
-
-TextPos from_text(Interp& in, StatementForm& d) {
-    return execute_statement(in, d.start, in.mem[d.start]);
-}
 
 TextPos run_empty(Interp&, StatementForm& d) { return d.start; }
 
@@ -219,42 +208,9 @@ TextPos run_keyword(Interp& in, StatementForm& d) {
     return fn(in, d.after);
 }
 
-// An assignment whose value `Compute` gives (false: give up): the store and the accumulator
-// as LET leaves them, or the statement read from the text.
-// `from` is the kind of the value, `transcendental` whether it may use SQR..ATN.
-template <class Compute>
-[[gnu::always_inline]] inline TextPos assign(Interp& in, StatementForm& d, NumKind from,
-                                             bool transcendental, Compute compute) {
-    Addr place;
-    uint64_t w;
-    if (!form_may_run(in, d.stack_need, transcendental) || !run_target(in, d.target, place) ||
-        !compute(w))
-        return from_text(in, d);
-    // The commonest case apart, so that a runner whose value's kind is fixed has the store
-    // of that kind inline.
-    if (d.target.kind == from) [[likely]] {
-        store_word(in, place, from, w);
-        in.acc = value_of(from, w);
-    } else {
-        if (!convert_word(in, from, d.target.kind, w)) return from_text(in, d);
-        store_word(in, place, d.target.kind, w);
-        in.acc = value_of(d.target.kind, w);
-    }
-    in.num.overflow_mode = 0;
-    return d.after;
-}
-
 TextPos run_assign(Interp& in, StatementForm& d) {
     return assign(in, d, d.expr.result, d.transcendental,
                   [&](uint64_t& w) { return run_form(in, d.expr, &w); });
-}
-
-// A value that is an operand (from `F`) and operation `O` with its right operand (a constant
-// or a variable), computed in place.
-template <Op O, steps::First F>
-TextPos run_assign_pair(Interp& in, StatementForm& d) {
-    return assign(in, d, steps::result_kind<O>(), false,
-                  [&](uint64_t& w) { return steps::pair_value<O, F>(in, d.expr, w); });
 }
 
 // A value that is one operand of kind `K` from `F`: a constant, a variable or an element
@@ -291,39 +247,6 @@ constexpr StatementRun operand_assignments[][3] = {
 #undef BASIC_OPERAND_ASSIGNS
 #undef BASIC_OPERAND_ASSIGN
 
-// An IF whose condition is `truth`, apart from the commonest outcomes: the statement after
-// THEN, or the text read as IF reads it.
-TextPos if_branch(Interp& in, StatementForm& d, bool truth) {
-    if (truth && d.then_start) {  // the statement after THEN, as the branch runs it
-        TextPos p = d.then_start;
-        if (StatementForm* t = decoded_statement(in, p, false)) return t->run(in, *t);
-        return execute_statement(in, p, in.mem[p]);
-    }
-    uint64_t key = d.key;
-    StatementRun self = d.run;
-    TextPos then_pos = d.then_pos;
-    TextPos next = if_outcome(in, then_pos, d.is_goto, truth);
-    // A line reference used for the first time has just become a line address.  (The
-    // statement after THEN may have taken this entry over.)
-    if (truth && d.key == key && d.run == self)
-        d.jump = found_reference(in, skip_text_blanks(in, static_cast<TextPos>(then_pos + 1)));
-    return next;
-}
-
-// An IF whose condition has been computed into `w`, of kind `k`.
-[[gnu::always_inline]] inline TextPos if_taken(Interp& in, StatementForm& d, NumKind k,
-                                               uint64_t w) {
-    in.acc = value_of(k, w);
-    in.num.overflow_mode = 0;
-    bool truth = is_true(k, w);
-    if (truth) {
-        if (d.jump) return d.jump;
-    } else if (d.otherwise) {
-        return d.otherwise;
-    }
-    return if_branch(in, d, truth);
-}
-
 TextPos run_if(Interp& in, StatementForm& d) {
     uint64_t w;
     if (!form_may_run(in, d.stack_need, d.transcendental) || !run_form(in, d.expr, &w))
@@ -337,27 +260,6 @@ TextPos run_if_unary(Interp& in, StatementForm& d) {
         return from_text(in, d);
     return if_taken(in, d, d.expr.result, w);
 }
-
-template <Op O, steps::First F>
-TextPos run_if_pair(Interp& in, StatementForm& d) {
-    uint64_t w;
-    if (!form_may_run(in, d.stack_need, false) || !steps::pair_value<O, F>(in, d.expr, w))
-        return from_text(in, d);
-    return if_taken(in, d, steps::result_kind<O>(), w);
-}
-
-// The assignments and IFs whose expression is an operand and one operation are the commonest
-// statements of all: their runners compute it in place, one for each operation and source of
-// its left operand.
-struct PairRunners {
-    StatementRun assign, if_;
-};
-#define BASIC_STATEMENT_PAIR(op, first)                                                       \
-    {run_assign_pair<Op::op, steps::First::first>, run_if_pair<Op::op, steps::First::first>},
-#define BASIC_STATEMENT_PAIRS(op) {BASIC_PAIR_SHAPES(BASIC_STATEMENT_PAIR, op)},
-constexpr PairRunners pair_runners[][3] = {BASIC_BINARY_OPS(BASIC_STATEMENT_PAIRS)};
-#undef BASIC_STATEMENT_PAIRS
-#undef BASIC_STATEMENT_PAIR
 
 TextPos run_goto(Interp&, StatementForm& d) { return d.jump; }
 
@@ -383,19 +285,18 @@ TextPos run_loop_start(Interp& in, StatementForm& d) {
 
 StatementRun runner_of(StatementKind kind, const StatementForm& d) {
     int pair = steps::pair_index(d.expr);
-    const PairRunners* p =
-        pair >= 0 ? &pair_runners[pair][static_cast<unsigned>(steps::first_of(d.expr.steps[0]))]
-                  : nullptr;
+    unsigned first = pair >= 0 ? static_cast<unsigned>(steps::first_of(d.expr.steps[0])) : 0;
+    unsigned right = pair >= 0 ? static_cast<unsigned>(steps::right_of(d.expr.steps[1])) : 0;
     switch (kind) {
     case StatementKind::assign:
         if (d.expr.count == 1)
             return operand_assignments[static_cast<unsigned>(d.expr.result)]
                                       [static_cast<unsigned>(steps::first_of(d.expr.steps[0]))];
         if (steps::is_unary_pair(d.expr)) return run_assign_unary;
-        return p ? p->assign : run_assign;
+        return pair >= 0 ? assign_pair_runners[pair][first][right] : run_assign;
     case StatementKind::if_:
         if (steps::is_unary_pair(d.expr)) return run_if_unary;
-        return p ? p->if_ : run_if;
+        return pair >= 0 ? if_pair_runners[pair][first][right] : run_if;
     case StatementKind::goto_: return run_goto;
     case StatementKind::gosub: return run_gosub;
     case StatementKind::next: return run_next;
@@ -433,6 +334,34 @@ StatementKind decode_following(Interp& in, TextPos end, StatementForm& d, ForFor
 }
 
 } // namespace
+
+namespace statement_runs {
+
+TextPos from_text(Interp& in, StatementForm& d) {
+    return execute_statement(in, d.start, in.mem[d.start]);
+}
+
+
+// An IF whose condition is `truth`, apart from the commonest outcomes: the statement after
+// THEN, or the text read as IF reads it.
+TextPos if_branch(Interp& in, StatementForm& d, bool truth) {
+    if (truth && d.then_start) {  // the statement after THEN, as the branch runs it
+        TextPos p = d.then_start;
+        if (StatementForm* t = decoded_statement(in, p, false)) return t->run(in, *t);
+        return execute_statement(in, p, in.mem[p]);
+    }
+    uint64_t key = d.key;
+    StatementRun self = d.run;
+    TextPos then_pos = d.then_pos;
+    TextPos next = if_outcome(in, then_pos, d.is_goto, truth);
+    // A line reference used for the first time has just become a line address.  (The
+    // statement after THEN may have taken this entry over.)
+    if (truth && d.key == key && d.run == self)
+        d.jump = found_reference(in, skip_text_blanks(in, static_cast<TextPos>(then_pos + 1)));
+    return next;
+}
+
+} // namespace statement_runs
 
 StatementForm* meet_statement(Interp& in, TextPos pos, bool following) {
     if (pos < in.program_start || pos >= in.variables_start || in.expr.fn_depth != 0 ||

@@ -259,11 +259,17 @@ template <NumKind K>
     return f;
 }
 
-// Where a form's first step takes its value from.
-enum class First : uint8_t { constant, variable, element };
+// Where an operand of a pair form comes from: its first step, or the right operand its
+// binary step holds.  `any`: found out when it runs.
+enum class First : uint8_t { constant, variable, element, any };
 inline First first_of(const Step& s) {
     if (s.op <= Op::const_double) return First::constant;
     return s.op <= Op::var_double ? First::variable : First::element;
+}
+inline First right_of(const Step& s) {
+    return s.src == Src::constant ? First::constant
+           : s.src == Src::variable ? First::variable
+                                    : First::element;
 }
 
 // The kind of the result of binary operation `O`: an integer for a relation, else the kind
@@ -278,7 +284,7 @@ constexpr NumKind result_kind() {
 
 // The value of a form of an operand (whose source is `F`) and the binary operation `O` with
 // its right operand in the step: the commonest expressions, run without the loop.
-template <Op O, First F>
+template <Op O, First F, First R = First::any>
 [[gnu::always_inline]] inline bool pair_value(Interp& in, const ExprForm& f, uint64_t& out) {
     const Step& s = f.steps[1];
     const Step& first = f.steps[0];
@@ -291,7 +297,13 @@ template <Op O, First F>
         return false;
     }
     uint64_t r;
-    if (s.src != Src::element) [[likely]] {
+    if constexpr (R == First::constant) {
+        r = s.word;
+    } else if constexpr (R == First::variable) {
+        r = load<right_kind<O>()>(in, s.place);
+    } else if constexpr (R == First::element) {
+        if (!fused_element<right_kind<O>()>(in, s, r)) return false;
+    } else if (s.src != Src::element) [[likely]] {
         r = s.src == Src::constant ? s.word : load<right_kind<O>()>(in, s.place);
     } else {
         Fetched e = held_element<right_kind<O>()>(in, s);
@@ -308,6 +320,8 @@ template <Op O, First F>
 // Every binary operation with each source of its left operand, for the tables of runners
 // made for each: X(operation, source).
 #define BASIC_PAIR_SHAPES(X, op) X(op, constant) X(op, variable) X(op, element)
+// The same with each source of the right operand too: X(operation, left, right).
+#define BASIC_PAIR_RIGHTS(X, op, first) X(op, first, constant) X(op, first, variable) X(op, first, element)
 
 // A unary step on the top `t`; false to give up.
 [[gnu::always_inline]] inline bool unary(const Interp& in, NumEnv& env, const Step& s,
