@@ -293,10 +293,12 @@ StatementRun runner_of(StatementKind kind, const StatementForm& d) {
             return operand_assignments[static_cast<unsigned>(d.expr.result)]
                                       [static_cast<unsigned>(steps::first_of(d.expr.steps[0]))];
         if (steps::is_unary_pair(d.expr)) return run_assign_unary;
-        return pair >= 0 ? assign_pair_runners[pair][first][right] : run_assign;
+        if (pair < 0) return run_assign;
+        return pair_runner(assign_pairs_single, assign_pairs_rest, pair, first, right);
     case StatementKind::if_:
         if (steps::is_unary_pair(d.expr)) return run_if_unary;
-        return pair >= 0 ? if_pair_runners[pair][first][right] : run_if;
+        if (pair < 0) return run_if;
+        return pair_runner(if_pairs_single, if_pairs_rest, pair, first, right);
     case StatementKind::goto_: return run_goto;
     case StatementKind::gosub: return run_gosub;
     case StatementKind::next: return run_next;
@@ -336,6 +338,14 @@ StatementKind decode_following(Interp& in, TextPos end, StatementForm& d, ForFor
 } // namespace
 
 namespace statement_runs {
+
+TextPos assign_converted(Interp& in, StatementForm& d, NumKind from, Addr place, uint64_t w) {
+    if (!convert_word(in, from, d.target.kind, w)) return from_text(in, d);
+    store_word(in, place, d.target.kind, w);
+    in.acc = value_of(d.target.kind, w);
+    in.num.overflow_mode = 0;
+    return d.after;
+}
 
 TextPos from_text(Interp& in, StatementForm& d) {
     return execute_statement(in, d.start, in.mem[d.start]);

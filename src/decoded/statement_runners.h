@@ -6,11 +6,16 @@
 
 namespace basic::statement_runs {
 
+using steps::single_half_ops;
+
 // The statement read from the text: what a runner does when its form gives up.
 TextPos from_text(Interp& in, StatementForm& d);
 // An IF whose condition is `truth`, apart from the commonest outcomes: the statement after
 // THEN, or the text read as IF reads it.
 TextPos if_branch(Interp& in, StatementForm& d, bool truth);
+
+// The end of an assignment whose value `w` of kind `from` the target takes in another kind.
+TextPos assign_converted(Interp& in, StatementForm& d, NumKind from, Addr place, uint64_t w);
 
 // IF's test of its condition: any number but zero (a float with exponent 0 is zero).
 inline bool is_true(NumKind k, uint64_t w) {
@@ -35,14 +40,10 @@ template <class Compute>
         return from_text(in, d);
     // The commonest case apart, so that a runner whose value's kind is fixed has the store
     // of that kind inline.
-    if (d.target.kind == from) [[likely]] {
-        store_word(in, place, from, w);
-        in.acc = value_of(from, w);
-    } else {
-        if (!convert_word(in, from, d.target.kind, w)) return from_text(in, d);
-        store_word(in, place, d.target.kind, w);
-        in.acc = value_of(d.target.kind, w);
-    }
+    if (d.target.kind != from) [[unlikely]]
+        return assign_converted(in, d, from, place, w);
+    store_word(in, place, from, w);
+    in.acc = value_of(from, w);
     in.num.overflow_mode = 0;
     return d.after;
 }
@@ -77,8 +78,15 @@ TextPos run_if_pair(Interp& in, StatementForm& d) {
     return if_taken(in, d, steps::result_kind<O>(), w);
 }
 
-// By operation (from Op::add_int), the source of the left operand, that of the right one.
-extern const StatementRun assign_pair_runners[22][3][3];
-extern const StatementRun if_pair_runners[22][3][3];
+// By operation (from Op::add_int), the source of the left operand, that of the right one; the
+// first half of the operations (BASIC_BINARY_OPS_SINGLE) and the rest in tables of their own.
+using PairTable = StatementRun[3][3];
+extern const PairTable assign_pairs_single[single_half_ops], assign_pairs_rest[];
+extern const PairTable if_pairs_single[single_half_ops], if_pairs_rest[];
+inline StatementRun pair_runner(const PairTable* single, const PairTable* rest, unsigned pair,
+                                unsigned first, unsigned right) {
+    if (pair < single_half_ops) return single[pair][first][right];
+    return rest[pair - single_half_ops][first][right];
+}
 
 } // namespace basic::statement_runs

@@ -226,11 +226,17 @@ constexpr NumKind right_kind() {
 }
 
 // Every binary operation, in Op order, for the tables of runners made for each.
-#define BASIC_BINARY_OPS(X)                                                                   \
+// In two halves, for tables too large to compile as one: the arithmetic of integers and
+// singles, then the rest.
+#define BASIC_BINARY_OPS_SINGLE(X)                                                            \
     X(add_int) X(sub_int) X(mul_int) X(add_single) X(sub_single) X(mul_single) X(div_single)  \
-    X(pow_single) X(add_double) X(sub_double) X(mul_double) X(div_double) X(idiv_int)         \
-    X(mod_int) X(and_int) X(or_int) X(xor_int) X(eqv_int) X(imp_int) X(rel_int)               \
-    X(rel_single) X(rel_double)
+    X(pow_single)
+#define BASIC_BINARY_OPS_REST(X)                                                              \
+    X(add_double) X(sub_double) X(mul_double) X(div_double) X(idiv_int) X(mod_int)            \
+    X(and_int) X(or_int) X(xor_int) X(eqv_int) X(imp_int) X(rel_int) X(rel_single)            \
+    X(rel_double)
+#define BASIC_BINARY_OPS(X) BASIC_BINARY_OPS_SINGLE(X) BASIC_BINARY_OPS_REST(X)
+constexpr unsigned single_half_ops = 8;  // operations in BASIC_BINARY_OPS_SINGLE
 
 
 // The value of a form's first step: a constant, a variable, or an element whose subscript
