@@ -15,6 +15,7 @@
 
 #include "exec/exec.h"
 #include "exec/frames.h"
+#include "exec/loop_step.h"
 #include "exec/statement_table.h"
 #include "exec/text_reader.h"
 #include "expr/eval.h"
@@ -270,6 +271,7 @@ TextPos run_gosub(Interp& in, StatementForm& d) {
 }
 
 TextPos run_next(Interp& in, StatementForm& d) {
+    if (TextPos next; next_on_top(in, d.then_pos, d.target.place, d.after, next)) return next;
     return next_variable(in, d.then_pos, d.target.place, d.after);
 }
 
