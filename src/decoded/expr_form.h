@@ -117,7 +117,8 @@ struct TargetForm {
     Src sub_src = Src::stack;
     Addr sub = 0;
     NumKind sub_kind = NumKind::integer;
-    uint16_t size = 0;  // a one-dimensional array's elements
+    uint16_t size = 0;         // a one-dimensional array's elements
+    uint8_t element_size = 0;  // an element's bytes
 };
 
 // Decodes the numeric expression whose first character is at `at` (a text position, not a
@@ -183,10 +184,10 @@ WordResult run_element_target(Interp& in, const TargetForm& target);
                                                              Addr& place) {
     int32_t sub;
     if (!simple_subscript_value(in, t.sub_src, t.sub_kind, t.sub, sub)) return false;
-    int32_t index = sub - in.expr.option_base;  // error 5 below zero, error 9 below the base
-    if (sub < 0 || index < 0 || index >= t.size) return false;
-    unsigned size = t.kind == NumKind::integer ? 2 : t.kind == NumKind::single ? 4 : 8;
-    place = static_cast<Addr>(t.place + static_cast<unsigned>(index) * size);
+    // Below zero (error 5) or below the base (error 9), the difference wraps far past the size.
+    auto index = static_cast<uint32_t>(sub - in.expr.option_base);
+    if (index >= t.size) return false;
+    place = static_cast<Addr>(t.place + index * t.element_size);
     return true;
 }
 // A target's value address, or false when the text must be read instead.

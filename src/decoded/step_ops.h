@@ -101,10 +101,9 @@ template <NumKind K>
 // index, or false when the subscript step would give an error.
 [[gnu::always_inline]] inline bool index_of(const Interp& in, int32_t sub, uint64_t size,
                                             uint32_t& index) {
-    int32_t i = sub - in.expr.option_base;
-    if (sub < 0 || i < 0 || static_cast<uint32_t>(i) >= size) return false;
-    index = static_cast<uint32_t>(i);
-    return true;
+    // Below zero (error 5) or below the base (error 9), the difference wraps far past the size.
+    index = static_cast<uint32_t>(sub - in.expr.option_base);
+    return index < size;
 }
 
 // An element step with its subscript in the step: the element's value.
