@@ -183,7 +183,16 @@ WordResult run_element_target(Interp& in, const TargetForm& target);
 [[gnu::always_inline]] inline bool run_simple_element_target(Interp& in, const TargetForm& t,
                                                              Addr& place) {
     int32_t sub;
-    if (!simple_subscript_value(in, t.sub_src, t.sub_kind, t.sub, sub)) return false;
+    if (t.sub_kind == NumKind::single) {  // FOR L=1 TO 5: M(L)=A: the CINT rule's quick case
+        const uint8_t* p = in.mem.base + t.sub;
+        int16_t whole;
+        uint32_t w = uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 |
+                     uint32_t{p[3]} << 24;
+        if (!fp::whole_of_single_word(w, whole)) return false;  // the text rounds it
+        sub = whole;
+    } else if (!simple_subscript_value(in, t.sub_src, t.sub_kind, t.sub, sub)) {
+        return false;
+    }
     // Below zero (error 5) or below the base (error 9), the difference wraps far past the size.
     auto index = static_cast<uint32_t>(sub - in.expr.option_base);
     if (index >= t.size) return false;
