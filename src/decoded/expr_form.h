@@ -163,18 +163,18 @@ WordResult single_subscript_value(const Interp& in, Addr sub);
 // integer or single at `sub`) as an integer; false where the CINT rule gives an error.
 [[gnu::always_inline]] inline bool simple_subscript_value(const Interp& in, Src src, NumKind kind,
                                                           Addr sub, int32_t& out) {
+    if (kind == NumKind::integer && src == Src::variable) [[likely]] {
+        const uint8_t* p = in.mem.base + sub;
+        out = static_cast<int16_t>(p[0] | p[1] << 8);
+        return true;
+    }
     if (src == Src::constant) {
         out = static_cast<int16_t>(sub);
         return true;
     }
-    if (kind != NumKind::integer) {
-        WordResult r = single_subscript_value(in, sub);
-        out = static_cast<int16_t>(r.word);
-        return r.ok;
-    }
-    const uint8_t* p = in.mem.base + sub;
-    out = static_cast<int16_t>(p[0] | p[1] << 8);
-    return true;
+    WordResult r = single_subscript_value(in, sub);
+    out = static_cast<int16_t>(r.word);
+    return r.ok;
 }
 
 // An element target's value address, or false when the text must be read instead.
