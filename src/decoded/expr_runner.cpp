@@ -135,10 +135,14 @@ static_assert(std::size(pair_runners) == static_cast<unsigned>(Op::rel_double) -
 // A form of an operand and one unary step.
 bool run_unary(Interp& in, const ExprForm& f, uint64_t* out) { return unary_value(in, f, *out); }
 
+// A chain form.
+bool run_chain(Interp& in, const ExprForm& f, uint64_t* out) { return chain_value(in, f, *out); }
+
 void choose_runner(ExprForm& f) {
     f.run = run_general;
     if (f.results == 1 && f.count == 1) f.run = run_operand;
     if (is_unary_pair(f)) f.run = run_unary;
+    if (is_chain(f)) f.run = run_chain;
     if (int pair = pair_index(f); pair >= 0)
         f.run = pair_runners[pair][static_cast<unsigned>(first_of(f.steps[0]))];
 }

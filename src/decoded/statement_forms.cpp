@@ -238,6 +238,12 @@ TextPos run_assign_unary(Interp& in, StatementForm& d) {
                   [&](uint64_t& w) { return steps::unary_value(in, d.expr, w); });
 }
 
+// A value that is a chain of operations each holding its right operand.
+TextPos run_assign_chain(Interp& in, StatementForm& d) {
+    return assign(in, d, d.expr.result, false,
+                  [&](uint64_t& w) { return steps::chain_value(in, d.expr, w); });
+}
+
 #define BASIC_OPERAND_ASSIGN(kind, first) run_assign_operand<NumKind::kind, steps::First::first>
 #define BASIC_OPERAND_ASSIGNS(kind)                                                           \
     {BASIC_OPERAND_ASSIGN(kind, constant), BASIC_OPERAND_ASSIGN(kind, variable),              \
@@ -251,6 +257,13 @@ constexpr StatementRun operand_assignments[][3] = {
 TextPos run_if(Interp& in, StatementForm& d) {
     uint64_t w;
     if (!form_may_run(in, d.stack_need, d.transcendental) || !run_form(in, d.expr, &w))
+        return from_text(in, d);
+    return if_taken(in, d, d.expr.result, w);
+}
+
+TextPos run_if_chain(Interp& in, StatementForm& d) {
+    uint64_t w;
+    if (!form_may_run(in, d.stack_need, false) || !steps::chain_value(in, d.expr, w))
         return from_text(in, d);
     return if_taken(in, d, d.expr.result, w);
 }
@@ -295,10 +308,12 @@ StatementRun runner_of(StatementKind kind, const StatementForm& d) {
             return operand_assignments[static_cast<unsigned>(d.expr.result)]
                                       [static_cast<unsigned>(steps::first_of(d.expr.steps[0]))];
         if (steps::is_unary_pair(d.expr)) return run_assign_unary;
+        if (steps::is_chain(d.expr)) return run_assign_chain;
         if (pair < 0) return run_assign;
         return pair_runner(assign_pairs_single, assign_pairs_rest, pair, first, right);
     case StatementKind::if_:
         if (steps::is_unary_pair(d.expr)) return run_if_unary;
+        if (steps::is_chain(d.expr)) return run_if_chain;
         if (pair < 0) return run_if;
         return pair_runner(if_pairs_single, if_pairs_rest, pair, first, right);
     case StatementKind::goto_: return run_goto;

@@ -395,6 +395,44 @@ inline bool is_unary_pair(const ExprForm& f) {
            ((o >= Op::int_to_single && o <= Op::not_int) || (o >= Op::sgn_int && o <= Op::fn_single));
 }
 
+// The value of a chain form: an operand, then binary steps that each hold their right
+// operand, applied in turn to the value in hand, without a stack.
+[[gnu::always_inline]] inline bool chain_value(Interp& in, const ExprForm& f, uint64_t& out) {
+    uint64_t t;
+    if (!first_value(in, f.steps[0], t)) return false;
+    NumEnv& env = in.expr.quiet;
+    env.overflow_mode = 1;
+    unsigned n = 0;  // never used: every right operand is in its step
+    for (const Step *s = f.steps + 1, *end = f.steps + f.count; s != end; ++s) {
+        uint64_t r;
+        switch (s->op) {
+#define BASIC_CHAIN_CASE(name)                                                                \
+    case Op::name:                                                                            \
+        if (!take_right<right_kind<Op::name>()>(in, *s, nullptr, n, t, r) ||                  \
+            !binary<Op::name>(env, s->arg, t, r))                                             \
+            return false;                                                                     \
+        break;
+            BASIC_BINARY_OPS(BASIC_CHAIN_CASE)
+#undef BASIC_CHAIN_CASE
+        default:
+            return false;
+        }
+    }
+    if (env.overflow_mode != 1) return false;
+    out = t;
+    return true;
+}
+
+// Whether `f` is a chain form of three steps or more.
+inline bool is_chain(const ExprForm& f) {
+    if (f.results != 1 || f.count < 3) return false;
+    for (unsigned i = 1; i < f.count; ++i) {
+        const Step& s = f.steps[i];
+        if (s.op < Op::add_int || s.op > Op::rel_double || s.src == Src::stack) return false;
+    }
+    return true;
+}
+
 // Whether `f` is such a form: its operation's index from Op::add_int, else -1.
 inline int pair_index(const ExprForm& f) {
     const Step* s = f.steps;
