@@ -470,6 +470,7 @@ private:
     }
 
     bool finish() {
+        if (!hooks_allow_forms(in_, out_.transcendental)) return false;
         out_.end = p_;
         out_.stack_need = static_cast<uint16_t>(16u * items_ + 32u);
         if (!verify_form(in_, out_)) {

@@ -134,13 +134,18 @@ bool decode_target(const Interp& in, TextPos at, TargetForm& out);
 // says.  The decoders keep only forms that pass.
 bool verify_form(const Interp& in, const ExprForm& form);
 
-// Whether a form needing `stack_need` bytes of evaluator stack may run now: no evaluator hook
-// has a handler (SQR..ATN's own hook counts when `transcendental`), and the stack has room for
-// all the evaluator would push.  The caller has made sure no user function is being evaluated.
-inline bool form_may_run(const Interp& in, uint16_t stack_need, bool transcendental) {
-    const HookTable& h = in.hooks;
-    if (h.evaluator_hooks || (transcendental && h[Hook::function_transcendental])) return false;
+// Whether a form needing `stack_need` bytes of evaluator stack may run now: the stack has
+// room for all the evaluator would push.  (No form is decoded while a handler is attached to
+// an evaluator hook point, nor one using SQR..ATN while their own hook point has one: the
+// handlers attach when the interpreter starts, before any program runs.)  The caller has
+// made sure no user function is being evaluated.
+inline bool form_may_run(const Interp& in, uint16_t stack_need) {
     return in.sp >= static_cast<uint32_t>(in.string_top) + 220u + stack_need;
+}
+// Whether the hook points allow decoded forms at all (`transcendental`: forms using SQR..ATN).
+inline bool hooks_allow_forms(const Interp& in, bool transcendental) {
+    const HookTable& h = in.hooks;
+    return !h.evaluator_hooks && !(transcendental && h[Hook::function_transcendental]);
 }
 
 // Picks the form's runner; the decoders call it for every form they keep.

@@ -208,7 +208,7 @@ bool eval_decoded(Interp& in, TextPos& pos) {
         e.state = decode_expression(in, at, e.form) ? EntryState::decoded : EntryState::refused;
     uint64_t w;
     if (e.state != EntryState::decoded ||
-        !form_may_run(in, e.form.stack_need, e.form.transcendental) || !run_form(in, e.form, &w))
+        !form_may_run(in, e.form.stack_need) || !run_form(in, e.form, &w))
         return false;
     in.acc = value_of(e.form.result, w);
     in.num.overflow_mode = 0;

@@ -64,7 +64,6 @@ StatementKind decode_assignment(Interp& in, TextPos pos, StatementForm& d) {
     d.after = skip_text_blanks(in, d.expr.end);
     if (!plain_stop(in, d.after)) return StatementKind::refused;
     d.stack_need = std::max(d.target.subs.stack_need, d.expr.stack_need);
-    d.transcendental = d.target.subs.transcendental || d.expr.transcendental;
     return StatementKind::assign;
 }
 
@@ -113,7 +112,6 @@ StatementKind decode_if(Interp& in, TextPos pos, StatementForm& d) {
     d.then_start = !d.is_goto && first > ' ' && first != ':' ? after_then : 0;
     d.otherwise = end_without_else(in, p);
     d.stack_need = d.expr.stack_need;
-    d.transcendental = d.expr.transcendental;
     return StatementKind::if_;
 }
 
@@ -169,7 +167,6 @@ StatementKind decode_for(Interp& in, TextPos pos, StatementForm& d, ForForm& f) 
     if (!is_statement_end(in.mem[p])) return StatementKind::refused;
     f.body = p;  // the numeric expressions hold no quote, colon or end byte outside constants
     d.stack_need = std::max({f.start.stack_need, f.limit.stack_need, f.step.stack_need});
-    d.transcendental = f.start.transcendental || f.limit.transcendental || f.step.transcendental;
     return StatementKind::for_;
 }
 
@@ -210,7 +207,7 @@ TextPos run_keyword(Interp& in, StatementForm& d) {
 }
 
 TextPos run_assign(Interp& in, StatementForm& d) {
-    return assign(in, d, d.expr.result, d.transcendental,
+    return assign(in, d, d.expr.result,
                   [&](uint64_t& w) { return run_form(in, d.expr, &w); });
 }
 
@@ -218,7 +215,7 @@ TextPos run_assign(Interp& in, StatementForm& d) {
 // whose subscript is in its step.
 template <NumKind K, steps::First F>
 TextPos run_assign_operand(Interp& in, StatementForm& d) {
-    return assign(in, d, K, false, [&](uint64_t& w) {
+    return assign(in, d, K, [&](uint64_t& w) {
         const Step& s = d.expr.steps[0];
         if constexpr (F == steps::First::constant) {
             w = s.word;
@@ -234,13 +231,13 @@ TextPos run_assign_operand(Interp& in, StatementForm& d) {
 
 // A value that is an operand and one unary step (a function, a negation, a conversion).
 TextPos run_assign_unary(Interp& in, StatementForm& d) {
-    return assign(in, d, d.expr.result, d.transcendental,
+    return assign(in, d, d.expr.result,
                   [&](uint64_t& w) { return steps::unary_value(in, d.expr, w); });
 }
 
 // A value that is a chain of operations each holding its right operand.
 TextPos run_assign_chain(Interp& in, StatementForm& d) {
-    return assign(in, d, d.expr.result, false,
+    return assign(in, d, d.expr.result,
                   [&](uint64_t& w) { return steps::chain_value(in, d.expr, w); });
 }
 
@@ -256,21 +253,21 @@ constexpr StatementRun operand_assignments[][3] = {
 
 TextPos run_if(Interp& in, StatementForm& d) {
     uint64_t w;
-    if (!form_may_run(in, d.stack_need, d.transcendental) || !run_form(in, d.expr, &w))
+    if (!form_may_run(in, d.stack_need) || !run_form(in, d.expr, &w))
         return from_text(in, d);
     return if_taken(in, d, d.expr.result, w);
 }
 
 TextPos run_if_chain(Interp& in, StatementForm& d) {
     uint64_t w;
-    if (!form_may_run(in, d.stack_need, false) || !steps::chain_value(in, d.expr, w))
+    if (!form_may_run(in, d.stack_need) || !steps::chain_value(in, d.expr, w))
         return from_text(in, d);
     return if_taken(in, d, d.expr.result, w);
 }
 
 TextPos run_if_unary(Interp& in, StatementForm& d) {
     uint64_t w;
-    if (!form_may_run(in, d.stack_need, d.transcendental) || !steps::unary_value(in, d.expr, w))
+    if (!form_may_run(in, d.stack_need) || !steps::unary_value(in, d.expr, w))
         return from_text(in, d);
     return if_taken(in, d, d.expr.result, w);
 }
@@ -292,7 +289,7 @@ TextPos run_rem(Interp&, StatementForm& d) { return d.after; }
 
 TextPos run_loop_start(Interp& in, StatementForm& d) {
     TextPos next;
-    if (in.hooks[Hook::for_limit] || !form_may_run(in, d.stack_need, d.transcendental) ||
+    if (in.hooks[Hook::for_limit] || !form_may_run(in, d.stack_need) ||
         !run_for(in, *d.loop, next))
         return from_text(in, d);
     return next;

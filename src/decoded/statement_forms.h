@@ -44,7 +44,6 @@ struct StatementForm {
     StatementRun run = nullptr;  // nullptr: not decoded (yet)
     bool met = false;            // met once in this generation, not decoded yet
     bool is_goto = false;        // IF ... GOTO
-    bool transcendental = false; // the expressions' needs, for form_may_run
     uint16_t stack_need = 0;
     TextPos start = 0;       // the statement's first character
     uint16_t line = 0;       // the number of the line it begins after a line's end, else 0

@@ -29,13 +29,13 @@ inline bool is_true(NumKind k, uint64_t w) {
 
 // An assignment whose value `Compute` gives (false: give up): the store and the accumulator
 // as LET leaves them, or the statement read from the text.
-// `from` is the kind of the value, `transcendental` whether it may use SQR..ATN.
+// `from` is the kind of the value.
 template <class Compute>
 [[gnu::always_inline]] inline TextPos assign(Interp& in, StatementForm& d, NumKind from,
-                                             bool transcendental, Compute compute) {
+                                             Compute compute) {
     Addr place;
     uint64_t w;
-    if (!form_may_run(in, d.stack_need, transcendental) || !run_target(in, d.target, place) ||
+    if (!form_may_run(in, d.stack_need) || !run_target(in, d.target, place) ||
         !compute(w))
         return from_text(in, d);
     // The commonest case apart, so that a runner whose value's kind is fixed has the store
@@ -66,14 +66,14 @@ template <class Compute>
 // or a variable), computed in place.
 template <Op O, steps::First F, steps::First R>
 TextPos run_assign_pair(Interp& in, StatementForm& d) {
-    return assign(in, d, steps::result_kind<O>(), false,
+    return assign(in, d, steps::result_kind<O>(),
                   [&](uint64_t& w) { return steps::pair_value<O, F, R>(in, d.expr, w); });
 }
 
 template <Op O, steps::First F, steps::First R>
 TextPos run_if_pair(Interp& in, StatementForm& d) {
     uint64_t w;
-    if (!form_may_run(in, d.stack_need, false) || !steps::pair_value<O, F, R>(in, d.expr, w))
+    if (!form_may_run(in, d.stack_need) || !steps::pair_value<O, F, R>(in, d.expr, w))
         return from_text(in, d);
     return if_taken(in, d, steps::result_kind<O>(), w);
 }
