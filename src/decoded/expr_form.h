@@ -185,8 +185,10 @@ WordResult single_subscript_value(const Interp& in, Addr sub);
 // An element target's value address, or false when the text must be read instead.
 WordResult run_element_target(Interp& in, const TargetForm& target);
 // The same for one subscript in the target (an integer variable or a constant).
-[[gnu::always_inline]] inline bool run_simple_element_target(Interp& in, const TargetForm& t,
-                                                             Addr& place) {
+// The index of the element a target with one subscript in it names (an integer variable, a
+// single variable, a constant); false when the text must be read instead.
+[[gnu::always_inline]] inline bool target_index(const Interp& in, const TargetForm& t,
+                                                uint32_t& index) {
     int32_t sub;
     if (t.sub_kind == NumKind::single) {  // FOR L=1 TO 5: M(L)=A: the CINT rule's quick case
         const uint8_t* p = in.mem.base + t.sub;
@@ -199,8 +201,13 @@ WordResult run_element_target(Interp& in, const TargetForm& target);
         return false;
     }
     // Below zero (error 5) or below the base (error 9), the difference wraps far past the size.
-    auto index = static_cast<uint32_t>(sub - in.expr.option_base);
-    if (index >= t.size) return false;
+    index = static_cast<uint32_t>(sub - in.expr.option_base);
+    return index < t.size;
+}
+[[gnu::always_inline]] inline bool run_simple_element_target(Interp& in, const TargetForm& t,
+                                                             Addr& place) {
+    uint32_t index;
+    if (!target_index(in, t, index)) return false;
     place = static_cast<Addr>(t.place + index * t.element_size);
     return true;
 }

@@ -211,22 +211,42 @@ TextPos run_assign(Interp& in, StatementForm& d) {
                   [&](uint64_t& w) { return run_form(in, d.expr, &w); });
 }
 
-// A value that is one operand of kind `K` from `F`: a constant, a variable or an element
-// whose subscript is in its step.
+// The value of a form of one operand of kind `K` from `F`: a constant, a variable or an
+// element whose subscript is in its step.
+template <NumKind K, steps::First F>
+[[gnu::always_inline]] inline bool operand_value(Interp& in, const Step& s, uint64_t& w) {
+    if constexpr (F == steps::First::constant) {
+        w = s.word;
+        return true;
+    } else if constexpr (F == steps::First::variable) {
+        w = steps::load<K>(in, s.place);
+        return true;
+    } else {
+        return steps::fused_element<K>(in, s, w);
+    }
+}
+
+// A value that is one operand of kind `K` from `F`.
 template <NumKind K, steps::First F>
 TextPos run_assign_operand(Interp& in, StatementForm& d) {
-    return assign(in, d, K, [&](uint64_t& w) {
-        const Step& s = d.expr.steps[0];
-        if constexpr (F == steps::First::constant) {
-            w = s.word;
-            return true;
-        } else if constexpr (F == steps::First::variable) {
-            w = steps::load<K>(in, s.place);
-            return true;
-        } else {
-            return steps::fused_element<K>(in, s, w);
-        }
-    });
+    return assign(in, d, K,
+                  [&](uint64_t& w) { return operand_value<K, F>(in, d.expr.steps[0], w); });
+}
+
+// The same stored into an element of kind `K` whose one subscript is an integer variable or
+// a constant, as FLAGS(I)=1 does.
+template <NumKind K, steps::First F>
+TextPos run_store_element(Interp& in, StatementForm& d) {
+    const TargetForm& t = d.target;
+    uint32_t index;
+    uint64_t w;
+    if (!form_may_run(in, d.stack_need) || !target_index(in, t, index) ||
+        !operand_value<K, F>(in, d.expr.steps[0], w))
+        return from_text(in, d);
+    store_word(in, static_cast<Addr>(t.place + index * steps::size_of<K>()), K, w);
+    in.acc = value_of(K, w);
+    in.num.overflow_mode = 0;
+    return d.after;
 }
 
 // A value that is an operand and one unary step (a function, a negation, a conversion).
@@ -241,12 +261,17 @@ TextPos run_assign_chain(Interp& in, StatementForm& d) {
                   [&](uint64_t& w) { return steps::chain_value(in, d.expr, w); });
 }
 
-#define BASIC_OPERAND_ASSIGN(kind, first) run_assign_operand<NumKind::kind, steps::First::first>
+#define BASIC_OPERAND_ASSIGN(kind, first)                                                     \
+    {run_assign_operand<NumKind::kind, steps::First::first>,                                  \
+     run_store_element<NumKind::kind, steps::First::first>}
 #define BASIC_OPERAND_ASSIGNS(kind)                                                           \
     {BASIC_OPERAND_ASSIGN(kind, constant), BASIC_OPERAND_ASSIGN(kind, variable),              \
      BASIC_OPERAND_ASSIGN(kind, element)}
+struct OperandRunners {
+    StatementRun assign, store_element;
+};
 // By the operand's kind and source.
-constexpr StatementRun operand_assignments[][3] = {
+constexpr OperandRunners operand_assignments[][3] = {
     BASIC_OPERAND_ASSIGNS(integer), BASIC_OPERAND_ASSIGNS(single), BASIC_OPERAND_ASSIGNS(double_)};
 #undef BASIC_OPERAND_ASSIGNS
 #undef BASIC_OPERAND_ASSIGN
@@ -301,9 +326,14 @@ StatementRun runner_of(StatementKind kind, const StatementForm& d) {
     unsigned right = pair >= 0 ? static_cast<unsigned>(steps::right_of(d.expr.steps[1])) : 0;
     switch (kind) {
     case StatementKind::assign:
-        if (d.expr.count == 1)
-            return operand_assignments[static_cast<unsigned>(d.expr.result)]
-                                      [static_cast<unsigned>(steps::first_of(d.expr.steps[0]))];
+        if (d.expr.count == 1) {
+            const OperandRunners& r =
+                operand_assignments[static_cast<unsigned>(d.expr.result)]
+                                   [static_cast<unsigned>(steps::first_of(d.expr.steps[0]))];
+            bool simple_element = d.target.subscripts == 1 && d.target.sub_src != Src::stack &&
+                                  d.target.kind == d.expr.result;
+            return simple_element ? r.store_element : r.assign;
+        }
         if (steps::is_unary_pair(d.expr)) return run_assign_unary;
         if (steps::is_chain(d.expr)) return run_assign_chain;
         if (pair < 0) return run_assign;
