@@ -233,6 +233,18 @@ TextPos run_assign_operand(Interp& in, StatementForm& d) {
                   [&](uint64_t& w) { return operand_value<K, F>(in, d.expr.steps[0], w); });
 }
 
+// The same stored into a simple variable of kind `K`, as OK=1 does.
+template <NumKind K, steps::First F>
+TextPos run_store_variable(Interp& in, StatementForm& d) {
+    uint64_t w;
+    if (!form_may_run(in, d.stack_need) || !operand_value<K, F>(in, d.expr.steps[0], w))
+        return from_text(in, d);
+    store_word(in, d.target.place, K, w);
+    in.acc = value_of(K, w);
+    in.num.overflow_mode = 0;
+    return d.after;
+}
+
 // The same stored into an element of kind `K` whose one subscript is an integer variable or
 // a constant, as FLAGS(I)=1 does.
 template <NumKind K, steps::First F>
@@ -263,12 +275,13 @@ TextPos run_assign_chain(Interp& in, StatementForm& d) {
 
 #define BASIC_OPERAND_ASSIGN(kind, first)                                                     \
     {run_assign_operand<NumKind::kind, steps::First::first>,                                  \
+     run_store_variable<NumKind::kind, steps::First::first>,                                  \
      run_store_element<NumKind::kind, steps::First::first>}
 #define BASIC_OPERAND_ASSIGNS(kind)                                                           \
     {BASIC_OPERAND_ASSIGN(kind, constant), BASIC_OPERAND_ASSIGN(kind, variable),              \
      BASIC_OPERAND_ASSIGN(kind, element)}
 struct OperandRunners {
-    StatementRun assign, store_element;
+    StatementRun assign, store_variable, store_element;
 };
 // By the operand's kind and source.
 constexpr OperandRunners operand_assignments[][3] = {
@@ -330,8 +343,9 @@ StatementRun runner_of(StatementKind kind, const StatementForm& d) {
             const OperandRunners& r =
                 operand_assignments[static_cast<unsigned>(d.expr.result)]
                                    [static_cast<unsigned>(steps::first_of(d.expr.steps[0]))];
-            bool simple_element = d.target.subscripts == 1 && d.target.sub_src != Src::stack &&
-                                  d.target.kind == d.expr.result;
+            if (d.target.kind != d.expr.result) return r.assign;
+            if (d.target.subscripts == 0) return r.store_variable;
+            bool simple_element = d.target.subscripts == 1 && d.target.sub_src != Src::stack;
             return simple_element ? r.store_element : r.assign;
         }
         if (steps::is_unary_pair(d.expr)) return run_assign_unary;
