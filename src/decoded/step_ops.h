@@ -316,8 +316,13 @@ template <Op O, First F, First R = First::any>
         r = e.value;
     }
     NumEnv& env = in.expr.quiet;
-    env.overflow_mode = 1;
-    if (!binary<O>(env, s.arg, t, r) || env.overflow_mode != 1) return false;
+    // Only the float arithmetic can meet a numeric message.
+    constexpr bool messages = right_kind<O>() != NumKind::integer && result_kind<O>() != NumKind::integer;
+    if constexpr (messages) env.overflow_mode = 1;
+    if (!binary<O>(env, s.arg, t, r)) return false;
+    if constexpr (messages) {
+        if (env.overflow_mode != 1) return false;
+    }
     out = t;
     return true;
 }
