@@ -1,11 +1,13 @@
-// The runners made for each pair form of an assignment whose operation is one of doubles, the integer operators and the relations.
+// The runners made for each pair form of an assignment whose operation is one of doubles, the
+// integer operators and the relations.
 #include <iterator>
 
 #include "decoded/statement_runners.h"
 
 namespace basic::statement_runs {
 
-#define BASIC_PAIR(op, first, right) run_assign_pair<Op::op, steps::First::first, steps::First::right>,
+#define BASIC_PAIR(op, first, right)                                                               \
+    run_assign_pair<Op::op, steps::First::first, steps::First::right>,
 #define BASIC_FIRST(op, first) {BASIC_PAIR_RIGHTS(BASIC_PAIR, op, first)},
 #define BASIC_PAIRS(op) {BASIC_PAIR_SHAPES(BASIC_FIRST, op)},
 const PairTable assign_pairs_rest[] = {BASIC_BINARY_OPS_REST(BASIC_PAIRS)};
@@ -15,4 +17,4 @@ const PairTable assign_pairs_rest[] = {BASIC_BINARY_OPS_REST(BASIC_PAIRS)};
 static_assert(single_half_ops + std::size(assign_pairs_rest) ==
               static_cast<unsigned>(Op::rel_double) - static_cast<unsigned>(Op::add_int) + 1);
 
-} // namespace basic::statement_runs
+}  // namespace basic::statement_runs

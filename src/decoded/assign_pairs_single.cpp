@@ -1,11 +1,13 @@
-// The runners made for each pair form of an assignment whose operation is one of the arithmetic of integers and singles.
+// The runners made for each pair form of an assignment whose operation is one of the arithmetic of
+// integers and singles.
 #include <iterator>
 
 #include "decoded/statement_runners.h"
 
 namespace basic::statement_runs {
 
-#define BASIC_PAIR(op, first, right) run_assign_pair<Op::op, steps::First::first, steps::First::right>,
+#define BASIC_PAIR(op, first, right)                                                               \
+    run_assign_pair<Op::op, steps::First::first, steps::First::right>,
 #define BASIC_FIRST(op, first) {BASIC_PAIR_RIGHTS(BASIC_PAIR, op, first)},
 #define BASIC_PAIRS(op) {BASIC_PAIR_SHAPES(BASIC_FIRST, op)},
 const PairTable assign_pairs_single[] = {BASIC_BINARY_OPS_SINGLE(BASIC_PAIRS)};
@@ -14,4 +16,4 @@ const PairTable assign_pairs_single[] = {BASIC_BINARY_OPS_SINGLE(BASIC_PAIRS)};
 #undef BASIC_PAIR
 static_assert(std::size(assign_pairs_single) == single_half_ops);
 
-} // namespace basic::statement_runs
+}  // namespace basic::statement_runs

@@ -13,9 +13,15 @@
 namespace basic {
 namespace {
 
-bool is_letter(uint8_t c) { return c >= 'A' && c <= 'Z'; }
-bool is_name_char(uint8_t c) { return is_letter(c) || (c >= '0' && c <= '9') || c == '.'; }
-bool is_relational(uint8_t c) { return c >= tok::greater && c <= tok::less; }
+bool is_letter(uint8_t c) {
+    return c >= 'A' && c <= 'Z';
+}
+bool is_name_char(uint8_t c) {
+    return is_letter(c) || (c >= '0' && c <= '9') || c == '.';
+}
+bool is_relational(uint8_t c) {
+    return c >= tok::greater && c <= tok::less;
+}
 
 constexpr uint8_t fn_sgn = 0x04, fn_int = 0x05, fn_abs = 0x06, fn_cint = 0x1C, fn_csng = 0x1D,
                   fn_cdbl = 0x1E, fn_fix = 0x1F;
@@ -54,14 +60,22 @@ constexpr ByKind arithmetic[] = {
 constexpr Op integer_operators[] = {Op::and_int, Op::or_int,  Op::xor_int, Op::eqv_int,
                                     Op::imp_int, Op::mod_int, Op::idiv_int};
 
-bool is_constant(Op o) { return o >= Op::const_int && o <= Op::const_double; }
-bool is_variable(Op o) { return o >= Op::var_int && o <= Op::var_double; }
-bool is_element(Op o) { return o >= Op::elem_int && o <= Op::elem_double; }
+bool is_constant(Op o) {
+    return o >= Op::const_int && o <= Op::const_double;
+}
+bool is_variable(Op o) {
+    return o >= Op::var_int && o <= Op::var_double;
+}
+bool is_element(Op o) {
+    return o >= Op::elem_int && o <= Op::elem_double;
+}
 
-NumKind wider(NumKind a, NumKind b) { return a > b ? a : b; }
+NumKind wider(NumKind a, NumKind b) {
+    return a > b ? a : b;
+}
 
 class Decoder {
-public:
+  public:
     Decoder(const Interp& in, ExprForm& out) : in_(in), out_(out) {
         out_.count = 0;
         out_.results = 1;
@@ -109,7 +123,7 @@ public:
         return finish();
     }
 
-private:
+  private:
     // The significant character at the decoder's position (blanks, TABs and line feeds passed).
     uint8_t cur() {
         p_ = skip_text_blanks(in_, p_);
@@ -169,9 +183,12 @@ private:
     }
     static Op conversion(NumKind from, NumKind to) {
         switch (to) {
-        case NumKind::integer: return from == NumKind::single ? Op::single_to_int : Op::double_to_int;
-        case NumKind::single: return from == NumKind::integer ? Op::int_to_single : Op::double_to_single;
-        case NumKind::double_: break;
+        case NumKind::integer:
+            return from == NumKind::single ? Op::single_to_int : Op::double_to_int;
+        case NumKind::single:
+            return from == NumKind::integer ? Op::int_to_single : Op::double_to_single;
+        case NumKind::double_:
+            break;
         }
         return from == NumKind::integer ? Op::int_to_double : Op::single_to_double;
     }
@@ -184,8 +201,8 @@ private:
     // The binary step `o` on the left operand of kind `l` (steps [left, right)) made kind
     // `lt` and the right one of kind `r` (steps [right, count)) made kind `rt`.  A right
     // operand that is one constant or variable step goes into the operation's step.
-    bool binary(unsigned left, unsigned right, NumKind l, NumKind lt, NumKind r, NumKind rt,
-                Op o, uint8_t arg) {
+    bool binary(unsigned left, unsigned right, NumKind l, NumKind lt, NumKind r, NumKind rt, Op o,
+                uint8_t arg) {
         if (!convert(left, right, l, lt)) return false;
         if (!convert_top(right, r, rt)) return false;
         Step s;
@@ -257,8 +274,7 @@ private:
         }
         if (token > op::power) {  // integers on both sides, by the CINT rule
             Op o = integer_operators[token - op::and_];
-            if (!binary(left, right, k, NumKind::integer, r, NumKind::integer, o, 0))
-                return false;
+            if (!binary(left, right, k, NumKind::integer, r, NumKind::integer, o, 0)) return false;
             k = NumKind::integer;
             return true;
         }
@@ -287,8 +303,7 @@ private:
             return operand(k);
         case tok::op_not:
             advance();
-            if (!level(not_precedence, k) || !convert_top(start, k, NumKind::integer))
-                return false;
+            if (!level(not_precedence, k) || !convert_top(start, k, NumKind::integer)) return false;
             k = NumKind::integer;
             return emit(Op::not_int);
         case '(':
@@ -339,11 +354,20 @@ private:
             n.extra[n.extra_count++] = static_cast<uint8_t>(in_.mem[p++] | 0x80);
         }
         switch (in_.mem[p]) {
-        case '%': n.type = ValType::Integer, ++p; break;
-        case '$': n.type = ValType::String, ++p; break;
-        case '!': n.type = ValType::Single, ++p; break;
-        case '#': n.type = ValType::Double, ++p; break;
-        default: n.type = static_cast<ValType>(in_.expr.default_type[c - 'A']);
+        case '%':
+            n.type = ValType::Integer, ++p;
+            break;
+        case '$':
+            n.type = ValType::String, ++p;
+            break;
+        case '!':
+            n.type = ValType::Single, ++p;
+            break;
+        case '#':
+            n.type = ValType::Double, ++p;
+            break;
+        default:
+            n.type = static_cast<ValType>(in_.expr.default_type[c - 'A']);
         }
         n.end = p;
         p_ = p;
@@ -487,7 +511,7 @@ private:
     unsigned items_ = 0;  // operands and operators read: a bound on the evaluator's levels
 };
 
-} // namespace
+}  // namespace
 
 bool decode_expression(const Interp& in, TextPos at, ExprForm& out) {
     if (in.expr.fn_depth != 0) return false;  // names may mean a function's parameters
@@ -506,4 +530,4 @@ bool decode_target(const Interp& in, TextPos at, TargetForm& out) {
                                          : first.op == Op::const_int && first.word == out.sub);
 }
 
-} // namespace basic
+}  // namespace basic

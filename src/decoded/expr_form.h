@@ -41,32 +41,68 @@ enum class Src : uint8_t {
 // right one (or the top, with the right operand in the step).  Integers are held as their
 // 16-bit pattern, singles and doubles as the words of their stored bytes read low byte first.
 enum class Op : uint8_t {
-    const_int, const_single, const_double,  // push `word`
-    var_int, var_single, var_double,        // push the value at `place` (record `record`)
+    const_int,
+    const_single,
+    const_double,  // push `word`
+    var_int,
+    var_single,
+    var_double,  // push the value at `place` (record `record`)
     // Pop `arg` subscripts (integers, already less the base and checked not to be negative),
     // push the element of the array record `record`, whose elements start at `place`; a
     // one-dimensional array's size is in `word`.  With `src` constant or variable, the
     // array has one dimension and its subscript is the integer `sub` or the variable at `sub`
     // (record `sub_record`, an integer or a single as `sub_kind` says), made an integer by
     // the CINT rule, checked and less the base as the steps would do it.
-    elem_int, elem_single, elem_double,
+    elem_int,
+    elem_single,
+    elem_double,
     subscript,  // an integer subscript checked against the array base and less it
     // Conversions of the top.
-    int_to_single, int_to_double, single_to_double,  // exact
-    single_to_int, double_to_int,                    // the CINT rule
-    double_to_single,                                // rounded
+    int_to_single,
+    int_to_double,
+    single_to_double,  // exact
+    single_to_int,
+    double_to_int,     // the CINT rule
+    double_to_single,  // rounded
     // Unary operators of the top.
-    neg_int, neg_single, neg_double, not_int,
+    neg_int,
+    neg_single,
+    neg_double,
+    not_int,
     // Binary operators.
-    add_int, sub_int, mul_int,
-    add_single, sub_single, mul_single, div_single, pow_single,
-    add_double, sub_double, mul_double, div_double,
-    idiv_int, mod_int, and_int, or_int, xor_int, eqv_int, imp_int,
-    rel_int, rel_single, rel_double,  // relation set `arg` (> 1, = 2, < 4): an integer
+    add_int,
+    sub_int,
+    mul_int,
+    add_single,
+    sub_single,
+    mul_single,
+    div_single,
+    pow_single,
+    add_double,
+    sub_double,
+    mul_double,
+    div_double,
+    idiv_int,
+    mod_int,
+    and_int,
+    or_int,
+    xor_int,
+    eqv_int,
+    imp_int,
+    rel_int,
+    rel_single,
+    rel_double,  // relation set `arg` (> 1, = 2, < 4): an integer
     // Functions of the top.
-    sgn_int, sgn_single, sgn_double,
-    abs_int, abs_single, abs_double,
-    int_single, int_double, fix_single, fix_double,
+    sgn_int,
+    sgn_single,
+    sgn_double,
+    abs_int,
+    abs_single,
+    abs_double,
+    int_single,
+    int_double,
+    fix_single,
+    fix_double,
     fn_single,  // SQR, SIN, LOG, EXP, COS, TAN or ATN (function number `arg`) of a single
     count_
 };
@@ -97,11 +133,11 @@ using FormRun = bool (*)(Interp& in, const ExprForm& form, uint64_t* out);
 struct ExprForm {
     FormRun run = nullptr;
     uint8_t count = 0;
-    uint8_t results = 1;          // the values the steps leave
+    uint8_t results = 1;                // the values the steps leave
     NumKind result = NumKind::integer;  // the kind of the (last) one
-    bool transcendental = false;  // uses SQR..ATN, whose hook point may compute them
-    uint16_t stack_need = 0;      // a bound on the stack bytes the evaluator would use
-    TextPos end = 0;              // the character after it, before blanks are passed
+    bool transcendental = false;        // uses SQR..ATN, whose hook point may compute them
+    uint16_t stack_need = 0;            // a bound on the stack bytes the evaluator would use
+    TextPos end = 0;                    // the character after it, before blanks are passed
     Step steps[max_form_steps];
 };
 
@@ -193,8 +229,8 @@ WordResult run_element_target(Interp& in, const TargetForm& target);
     if (t.sub_kind == NumKind::single) {  // FOR L=1 TO 5: M(L)=A: the CINT rule's quick case
         const uint8_t* p = in.mem.base + t.sub;
         int16_t whole;
-        uint32_t w = uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 |
-                     uint32_t{p[3]} << 24;
+        uint32_t w =
+            uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
         if (!fp::whole_of_single_word(w, whole)) return false;  // the text rounds it
         sub = whole;
     } else if (!simple_subscript_value(in, t.sub_src, t.sub_kind, t.sub, sub)) {
@@ -237,8 +273,7 @@ WordResult run_element_target(Interp& in, const TargetForm& target);
 // `w` of kind `from` converted to kind `to` as an assignment converts it; false where the
 // conversion would give a message or an error.
 WordResult convert_kind(Interp& in, NumKind from, NumKind to, uint64_t w);
-[[gnu::always_inline]] inline bool convert_word(Interp& in, NumKind from, NumKind to,
-                                                uint64_t& w) {
+[[gnu::always_inline]] inline bool convert_word(Interp& in, NumKind from, NumKind to, uint64_t& w) {
     if (from == to) return true;
     if (from == NumKind::integer && to == NumKind::single) {  // the commonest, and exact
         w = fp::single_word_of_int(static_cast<int16_t>(w));
@@ -250,7 +285,7 @@ WordResult convert_kind(Interp& in, NumKind from, NumKind to, uint64_t w);
 }
 // The kind of a numeric type.
 inline NumKind kind_of(ValType t) {
-    return t == ValType::Integer ? NumKind::integer
+    return t == ValType::Integer  ? NumKind::integer
            : t == ValType::Single ? NumKind::single
                                   : NumKind::double_;
 }
@@ -259,9 +294,15 @@ inline NumKind kind_of(ValType t) {
 [[gnu::always_inline]] inline void store_word(Interp& in, Addr place, NumKind k, uint64_t w) {
     uint8_t* p = in.mem.base + place;
     switch (k) {
-    case NumKind::integer: std::memcpy(p, &w, 2); return;
-    case NumKind::single: std::memcpy(p, &w, 4); return;
-    case NumKind::double_: std::memcpy(p, &w, 8); return;
+    case NumKind::integer:
+        std::memcpy(p, &w, 2);
+        return;
+    case NumKind::single:
+        std::memcpy(p, &w, 4);
+        return;
+    case NumKind::double_:
+        std::memcpy(p, &w, 8);
+        return;
     }
 }
 
@@ -270,4 +311,4 @@ inline NumKind kind_of(ValType t) {
 // it.  False when the evaluator must read the text itself.
 bool eval_decoded(Interp& in, TextPos& pos);
 
-} // namespace basic
+}  // namespace basic

@@ -44,13 +44,24 @@ using namespace steps;
     for (const Step* end = f.steps + f.count; s != end; ++s) {
         uint64_t r;
         switch (s->op) {
-        case Op::const_int: case Op::const_single: case Op::const_double:
+        case Op::const_int:
+        case Op::const_single:
+        case Op::const_double:
             st[n++] = t;
             t = s->word;
             break;
-        case Op::var_int: st[n++] = t; t = load_int(in, s->place); break;
-        case Op::var_single: st[n++] = t; t = load_single(in, s->place); break;
-        case Op::var_double: st[n++] = t; t = load_double(in, s->place); break;
+        case Op::var_int:
+            st[n++] = t;
+            t = load_int(in, s->place);
+            break;
+        case Op::var_single:
+            st[n++] = t;
+            t = load_single(in, s->place);
+            break;
+        case Op::var_double:
+            st[n++] = t;
+            t = load_double(in, s->place);
+            break;
         case Op::elem_int:
             if (s->src != Src::stack) {
                 if (!fused_element<NumKind::integer>(in, *s, r)) return false;
@@ -78,22 +89,21 @@ using namespace steps;
                 return false;
             }
             break;
-#define BASIC_BINARY_CASE(name)                                                               \
-    case Op::name:                                                                            \
-        if (!take_right<right_kind<Op::name>()>(in, *s, st, n, t, r) ||                       \
-            !binary<Op::name>(env, s->arg, t, r))                                             \
-            return false;                                                                     \
+#define BASIC_BINARY_CASE(name)                                                                    \
+    case Op::name:                                                                                 \
+        if (!take_right<right_kind<Op::name>()>(in, *s, st, n, t, r) ||                            \
+            !binary<Op::name>(env, s->arg, t, r))                                                  \
+            return false;                                                                          \
         break;
-        BASIC_BINARY_OPS(BASIC_BINARY_CASE)
+            BASIC_BINARY_OPS(BASIC_BINARY_CASE)
 #undef BASIC_BINARY_CASE
-        default:  // the unary steps
-            if (!unary(in, env, *s, t)) return false;
-            break;
+            BASIC_UNARY_CASES(*s)
+        case Op::count_:
+            return false;
         }
     }
     return true;
 }
-
 
 // Any form.
 bool run_general(Interp& in, const ExprForm& f, uint64_t* out) {
@@ -104,7 +114,8 @@ bool run_general(Interp& in, const ExprForm& f, uint64_t* out) {
     in.expr.quiet.overflow_mode = 1;
     if (!run_steps(in, f, st, n, t) || in.expr.quiet.overflow_mode != 1) return false;
     // st[0] holds the empty top of the start; the results are st[1..n) and the top.
-    for (unsigned i = 0; i + 1 < f.results; ++i) out[i] = st[n - f.results + 1 + i];
+    for (unsigned i = 0; i + 1 < f.results; ++i)
+        out[i] = st[n - f.results + 1 + i];
     out[f.results - 1] = t;
     return true;
 }
@@ -116,8 +127,7 @@ bool run_operand(Interp& in, const ExprForm& f, uint64_t* out) {
 
 // A form of an operand and a binary operation with its right operand in the step: the
 // commonest expressions, run without the loop.
-template <Op O, First F>
-bool run_pair(Interp& in, const ExprForm& f, uint64_t* out) {
+template <Op O, First F> bool run_pair(Interp& in, const ExprForm& f, uint64_t* out) {
     return pair_value<O, F>(in, f, *out);
 }
 
@@ -127,16 +137,20 @@ bool run_pair(Interp& in, const ExprForm& f, uint64_t* out) {
 constexpr FormRun pair_runners[][3] = {BASIC_BINARY_OPS(BASIC_PAIR_RUNNERS)};
 #undef BASIC_PAIR_RUNNERS
 #undef BASIC_PAIR_RUNNER
-static_assert(std::size(pair_runners) == static_cast<unsigned>(Op::rel_double) -
-                                             static_cast<unsigned>(Op::add_int) + 1);
+static_assert(std::size(pair_runners) ==
+              static_cast<unsigned>(Op::rel_double) - static_cast<unsigned>(Op::add_int) + 1);
 
-} // namespace
+}  // namespace
 
 // A form of an operand and one unary step.
-bool run_unary(Interp& in, const ExprForm& f, uint64_t* out) { return unary_value(in, f, *out); }
+bool run_unary(Interp& in, const ExprForm& f, uint64_t* out) {
+    return unary_value(in, f, *out);
+}
 
 // A chain form.
-bool run_chain(Interp& in, const ExprForm& f, uint64_t* out) { return chain_value(in, f, *out); }
+bool run_chain(Interp& in, const ExprForm& f, uint64_t* out) {
+    return chain_value(in, f, *out);
+}
 
 void choose_runner(ExprForm& f) {
     f.run = run_general;
@@ -165,8 +179,7 @@ WordResult run_element_target(Interp& in, const TargetForm& target) {
         index = static_cast<uint16_t>(subs[0]);
         if (index >= in.mem.word(static_cast<Addr>(record_value(in, target.record) + 3)))
             return {0, false};
-    } else if (!element_index(in, target.record, count, subs + count - 1, subs[count - 1],
-                              index)) {
+    } else if (!element_index(in, target.record, count, subs + count - 1, subs[count - 1], index)) {
         return {0, false};
     }
     return {static_cast<Addr>(target.place + index * size), true};
@@ -177,9 +190,15 @@ WordResult convert_kind(Interp& in, NumKind from, NumKind to, uint64_t w) {
     env.overflow_mode = 1;
     Op o;
     switch (to) {
-    case NumKind::integer: o = from == NumKind::single ? Op::single_to_int : Op::double_to_int; break;
-    case NumKind::single: o = from == NumKind::integer ? Op::int_to_single : Op::double_to_single; break;
-    default: o = from == NumKind::integer ? Op::int_to_double : Op::single_to_double; break;
+    case NumKind::integer:
+        o = from == NumKind::single ? Op::single_to_int : Op::double_to_int;
+        break;
+    case NumKind::single:
+        o = from == NumKind::integer ? Op::int_to_single : Op::double_to_single;
+        break;
+    default:
+        o = from == NumKind::integer ? Op::int_to_double : Op::single_to_double;
+        break;
     }
     WordResult r{0, false};
     r.ok = convert(env, o, w, r.word) && env.overflow_mode == 1;
@@ -207,8 +226,8 @@ bool eval_decoded(Interp& in, TextPos& pos) {
     if (e.state == EntryState::seen)
         e.state = decode_expression(in, at, e.form) ? EntryState::decoded : EntryState::refused;
     uint64_t w;
-    if (e.state != EntryState::decoded ||
-        !form_may_run(in, e.form.stack_need) || !run_form(in, e.form, &w))
+    if (e.state != EntryState::decoded || !form_may_run(in, e.form.stack_need) ||
+        !run_form(in, e.form, &w))
         return false;
     in.acc = value_of(e.form.result, w);
     in.num.overflow_mode = 0;
@@ -217,4 +236,4 @@ bool eval_decoded(Interp& in, TextPos& pos) {
     return true;
 }
 
-} // namespace basic
+}  // namespace basic

@@ -1,4 +1,5 @@
-// The runners made for each pair form of an IF whose operation is one of doubles, the integer operators and the relations.
+// The runners made for each pair form of an IF whose operation is one of doubles, the integer
+// operators and the relations.
 #include <iterator>
 
 #include "decoded/statement_runners.h"
@@ -15,4 +16,4 @@ const PairTable if_pairs_rest[] = {BASIC_BINARY_OPS_REST(BASIC_PAIRS)};
 static_assert(single_half_ops + std::size(if_pairs_rest) ==
               static_cast<unsigned>(Op::rel_double) - static_cast<unsigned>(Op::add_int) + 1);
 
-} // namespace basic::statement_runs
+}  // namespace basic::statement_runs

@@ -1,4 +1,5 @@
-// The runners made for each pair form of an IF whose operation is one of the arithmetic of integers and singles.
+// The runners made for each pair form of an IF whose operation is one of the arithmetic of integers
+// and singles.
 #include <iterator>
 
 #include "decoded/statement_runners.h"
@@ -14,4 +15,4 @@ const PairTable if_pairs_single[] = {BASIC_BINARY_OPS_SINGLE(BASIC_PAIRS)};
 #undef BASIC_PAIR
 static_assert(std::size(if_pairs_single) == single_half_ops);
 
-} // namespace basic::statement_runs
+}  // namespace basic::statement_runs

@@ -30,7 +30,16 @@ namespace {
 using namespace statement_runs;
 
 enum class StatementKind : uint8_t {
-    refused, text, empty, assign, if_, goto_, gosub, next, rem, for_
+    refused,
+    text,
+    empty,
+    assign,
+    if_,
+    goto_,
+    gosub,
+    next,
+    rem,
+    for_
 };
 
 // Whether the statement table runs another routine than the core's for `token`: the decoded
@@ -54,7 +63,9 @@ uint8_t significant(const Interp& in, TextPos& p) {
 
 // Whether the reader, arriving at `p` after blanks, stops there as it is: a plain character,
 // a token or the line's end, not a mark or a constant it would read first.
-bool plain_stop(const Interp& in, TextPos p) { return in.mem[p] == 0 || in.mem[p] > ' '; }
+bool plain_stop(const Interp& in, TextPos p) {
+    return in.mem[p] == 0 || in.mem[p] > ' ';
+}
 
 StatementKind decode_assignment(Interp& in, TextPos pos, StatementForm& d) {
     if (!decode_target(in, pos, d.target)) return StatementKind::refused;
@@ -83,7 +94,8 @@ TextPos end_without_else(const Interp& in, TextPos p) {
             } else if (!quoted && c == tok::if_) {
                 ++depth;
             } else if (!quoted && c == tok::rem) {
-                while (in.mem[p] != 0) ++p;
+                while (in.mem[p] != 0)
+                    ++p;
                 return p;
             }
             p = after_text_char(in, p);
@@ -151,8 +163,7 @@ StatementKind decode_for(Interp& in, TextPos pos, StatementForm& d, ForForm& f) 
     f.place = d.target.place;
     f.kind = d.target.kind;
     TextPos p = skip_text_blanks(in, d.target.subs.end);
-    if (in.mem[p] != tok::equal ||
-        !decode_expression(in, static_cast<TextPos>(p + 1), f.start))
+    if (in.mem[p] != tok::equal || !decode_expression(in, static_cast<TextPos>(p + 1), f.start))
         return StatementKind::refused;
     p = skip_text_blanks(in, f.start.end);
     if (in.mem[p] != tok::to || !decode_expression(in, static_cast<TextPos>(p + 1), f.limit))
@@ -176,26 +187,35 @@ StatementKind decode_rem(Interp& in, TextPos pos, StatementForm& d) {
         is_constant_lead(in.mem[skip_text_blanks(in, static_cast<TextPos>(pos + 1))]))
         return StatementKind::refused;
     d.after = pos;
-    while (in.mem[d.after] != 0) ++d.after;
+    while (in.mem[d.after] != 0)
+        ++d.after;
     return StatementKind::rem;
 }
 
 StatementKind decode(Interp& in, TextPos pos, uint8_t c, StatementForm& d, ForForm& loop) {
     if (c >= 'A' && c <= 'Z') return decode_assignment(in, pos, d);
     switch (c) {
-    case tok::if_: return decode_if(in, pos, d);
+    case tok::if_:
+        return decode_if(in, pos, d);
     case tok::goto_:
-    case tok::gosub: return decode_jump(in, pos, c, d);
-    case tok::next: return decode_next(in, pos, d);
-    case tok::for_: return decode_for(in, pos, d, loop);
-    case tok::rem: return decode_rem(in, pos, d);
-    default: return StatementKind::refused;
+    case tok::gosub:
+        return decode_jump(in, pos, c, d);
+    case tok::next:
+        return decode_next(in, pos, d);
+    case tok::for_:
+        return decode_for(in, pos, d, loop);
+    case tok::rem:
+        return decode_rem(in, pos, d);
+    default:
+        return StatementKind::refused;
     }
 }
 
 // ---- The statements' runners ------------------------------------------------------------------
 
-TextPos run_empty(Interp&, StatementForm& d) { return d.start; }
+TextPos run_empty(Interp&, StatementForm& d) {
+    return d.start;
+}
 
 // A keyword statement the decoders do not hold, its routine called as the statement table
 // does, with the text position after the keyword already found.
@@ -207,8 +227,7 @@ TextPos run_keyword(Interp& in, StatementForm& d) {
 }
 
 TextPos run_assign(Interp& in, StatementForm& d) {
-    return assign(in, d, d.expr.result,
-                  [&](uint64_t& w) { return run_form(in, d.expr, &w); });
+    return assign(in, d, d.expr.result, [&](uint64_t& w) { return run_form(in, d.expr, &w); });
 }
 
 // The value of a form of one operand of kind `K` from `F`: a constant, a variable or an
@@ -227,15 +246,13 @@ template <NumKind K, steps::First F>
 }
 
 // A value that is one operand of kind `K` from `F`.
-template <NumKind K, steps::First F>
-TextPos run_assign_operand(Interp& in, StatementForm& d) {
+template <NumKind K, steps::First F> TextPos run_assign_operand(Interp& in, StatementForm& d) {
     return assign(in, d, K,
                   [&](uint64_t& w) { return operand_value<K, F>(in, d.expr.steps[0], w); });
 }
 
 // The same stored into a simple variable of kind `K`, as OK=1 does.
-template <NumKind K, steps::First F>
-TextPos run_store_variable(Interp& in, StatementForm& d) {
+template <NumKind K, steps::First F> TextPos run_store_variable(Interp& in, StatementForm& d) {
     uint64_t w;
     if (!form_may_run(in, d.stack_need) || !operand_value<K, F>(in, d.expr.steps[0], w))
         return from_text(in, d);
@@ -247,8 +264,7 @@ TextPos run_store_variable(Interp& in, StatementForm& d) {
 
 // The same stored into an element of kind `K` whose one subscript is an integer variable or
 // a constant, as FLAGS(I)=1 does.
-template <NumKind K, steps::First F>
-TextPos run_store_element(Interp& in, StatementForm& d) {
+template <NumKind K, steps::First F> TextPos run_store_element(Interp& in, StatementForm& d) {
     const TargetForm& t = d.target;
     uint32_t index;
     uint64_t w;
@@ -273,13 +289,17 @@ TextPos run_assign_chain(Interp& in, StatementForm& d) {
                   [&](uint64_t& w) { return steps::chain_value(in, d.expr, w); });
 }
 
-#define BASIC_OPERAND_ASSIGN(kind, first)                                                     \
-    {run_assign_operand<NumKind::kind, steps::First::first>,                                  \
-     run_store_variable<NumKind::kind, steps::First::first>,                                  \
-     run_store_element<NumKind::kind, steps::First::first>}
-#define BASIC_OPERAND_ASSIGNS(kind)                                                           \
-    {BASIC_OPERAND_ASSIGN(kind, constant), BASIC_OPERAND_ASSIGN(kind, variable),              \
-     BASIC_OPERAND_ASSIGN(kind, element)}
+#define BASIC_OPERAND_ASSIGN(kind, first)                                                          \
+    {                                                                                              \
+        run_assign_operand<NumKind::kind, steps::First::first>,                                    \
+            run_store_variable<NumKind::kind, steps::First::first>,                                \
+            run_store_element<NumKind::kind, steps::First::first>                                  \
+    }
+#define BASIC_OPERAND_ASSIGNS(kind)                                                                \
+    {                                                                                              \
+        BASIC_OPERAND_ASSIGN(kind, constant), BASIC_OPERAND_ASSIGN(kind, variable),                \
+            BASIC_OPERAND_ASSIGN(kind, element)                                                    \
+    }
 struct OperandRunners {
     StatementRun assign, store_variable, store_element;
 };
@@ -291,8 +311,7 @@ constexpr OperandRunners operand_assignments[][3] = {
 
 TextPos run_if(Interp& in, StatementForm& d) {
     uint64_t w;
-    if (!form_may_run(in, d.stack_need) || !run_form(in, d.expr, &w))
-        return from_text(in, d);
+    if (!form_may_run(in, d.stack_need) || !run_form(in, d.expr, &w)) return from_text(in, d);
     return if_taken(in, d, d.expr.result, w);
 }
 
@@ -310,7 +329,9 @@ TextPos run_if_unary(Interp& in, StatementForm& d) {
     return if_taken(in, d, d.expr.result, w);
 }
 
-TextPos run_goto(Interp&, StatementForm& d) { return d.jump; }
+TextPos run_goto(Interp&, StatementForm& d) {
+    return d.jump;
+}
 
 TextPos run_gosub(Interp& in, StatementForm& d) {
     stack_check(in, 4);
@@ -323,12 +344,13 @@ TextPos run_next(Interp& in, StatementForm& d) {
     return next_variable(in, d.then_pos, d.target.place, d.after);
 }
 
-TextPos run_rem(Interp&, StatementForm& d) { return d.after; }
+TextPos run_rem(Interp&, StatementForm& d) {
+    return d.after;
+}
 
 TextPos run_loop_start(Interp& in, StatementForm& d) {
     TextPos next;
-    if (in.hooks[Hook::for_limit] || !form_may_run(in, d.stack_need) ||
-        !run_for(in, *d.loop, next))
+    if (in.hooks[Hook::for_limit] || !form_may_run(in, d.stack_need) || !run_for(in, *d.loop, next))
         return from_text(in, d);
     return next;
 }
@@ -357,14 +379,22 @@ StatementRun runner_of(StatementKind kind, const StatementForm& d) {
         if (steps::is_chain(d.expr)) return run_if_chain;
         if (pair < 0) return run_if;
         return pair_runner(if_pairs_single, if_pairs_rest, pair, first, right);
-    case StatementKind::goto_: return run_goto;
-    case StatementKind::gosub: return run_gosub;
-    case StatementKind::next: return run_next;
-    case StatementKind::rem: return run_rem;
-    case StatementKind::empty: return run_empty;
-    case StatementKind::for_: return run_loop_start;
-    case StatementKind::text: return from_text;
-    case StatementKind::refused: break;
+    case StatementKind::goto_:
+        return run_goto;
+    case StatementKind::gosub:
+        return run_gosub;
+    case StatementKind::next:
+        return run_next;
+    case StatementKind::rem:
+        return run_rem;
+    case StatementKind::empty:
+        return run_empty;
+    case StatementKind::for_:
+        return run_loop_start;
+    case StatementKind::text:
+        return from_text;
+    case StatementKind::refused:
+        break;
     }
     return nullptr;
 }
@@ -393,7 +423,7 @@ StatementKind decode_following(Interp& in, TextPos end, StatementForm& d, ForFor
     return kind == StatementKind::refused ? StatementKind::text : kind;
 }
 
-} // namespace
+}  // namespace
 
 namespace statement_runs {
 
@@ -408,7 +438,6 @@ TextPos assign_converted(Interp& in, StatementForm& d, NumKind from, Addr place,
 TextPos from_text(Interp& in, StatementForm& d) {
     return execute_statement(in, d.start, in.mem[d.start]);
 }
-
 
 // An IF whose condition is `truth`, apart from the commonest outcomes: the statement after
 // THEN, or the text read as IF reads it.
@@ -429,7 +458,7 @@ TextPos if_branch(Interp& in, StatementForm& d, bool truth) {
     return next;
 }
 
-} // namespace statement_runs
+}  // namespace statement_runs
 
 StatementForm* meet_statement(Interp& in, TextPos pos, bool following) {
     if (pos < in.program_start || pos >= in.variables_start || in.expr.fn_depth != 0 ||
@@ -470,4 +499,4 @@ StatementForm* meet_statement(Interp& in, TextPos pos, bool following) {
     return d.run ? &d : nullptr;
 }
 
-} // namespace basic
+}  // namespace basic

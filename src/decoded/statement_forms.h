@@ -45,17 +45,17 @@ struct StatementForm {
     bool met = false;            // met once in this generation, not decoded yet
     bool is_goto = false;        // IF ... GOTO
     uint16_t stack_need = 0;
-    TextPos start = 0;       // the statement's first character
-    uint16_t line = 0;       // the number of the line it begins after a line's end, else 0
-    TextPos then_pos = 0;    // IF: the THEN or GOTO token; NEXT: the name
-    TextPos then_start = 0;  // IF: the statement after THEN, when one is there, else 0
-    Addr jump = 0;           // the line address of a reference already found, else 0
-    TextPos otherwise = 0;   // IF: the end of the line when no ELSE can be met, else 0
-    TextPos after = 0;       // GOSUB: where RETURN goes on; NEXT, REM, assignment: the end;
-                             // a keyword statement: the position after its keyword
-    ForForm* loop = nullptr; // FOR
-    TargetForm target;       // assignment; NEXT: the variable
-    ExprForm expr;           // assignment: the value; IF: the condition
+    TextPos start = 0;        // the statement's first character
+    uint16_t line = 0;        // the number of the line it begins after a line's end, else 0
+    TextPos then_pos = 0;     // IF: the THEN or GOTO token; NEXT: the name
+    TextPos then_start = 0;   // IF: the statement after THEN, when one is there, else 0
+    Addr jump = 0;            // the line address of a reference already found, else 0
+    TextPos otherwise = 0;    // IF: the end of the line when no ELSE can be met, else 0
+    TextPos after = 0;        // GOSUB: where RETURN goes on; NEXT, REM, assignment: the end;
+                              // a keyword statement: the position after its keyword
+    ForForm* loop = nullptr;  // FOR
+    TargetForm target;        // assignment; NEXT: the variable
+    ExprForm expr;            // assignment: the value; IF: the condition
 };
 
 constexpr unsigned statement_table_size = 1024;
@@ -65,7 +65,9 @@ struct StatementFormTable {
     ForForm loops[statement_table_size];  // FOR: the decoded form of the entry of that index
 };
 
-inline unsigned statement_index(TextPos pos) { return pos % statement_table_size; }
+inline unsigned statement_index(TextPos pos) {
+    return pos % statement_table_size;
+}
 inline uint64_t statement_key(const Interp& in, TextPos pos) {
     return uint64_t{in.expr.places_generation} << 16 | pos;
 }
@@ -79,7 +81,7 @@ StatementForm* meet_statement(Interp& in, TextPos pos, bool following);
 // The same, with the lookup of an entry already decoded done here.  Entries exist only for
 // places of the program text of their generation, so a key that matches needs no checks.
 [[gnu::always_inline]] inline StatementForm* decoded_statement(Interp& in, TextPos pos,
-                                                              bool following) {
+                                                               bool following) {
     if (StatementFormTable* t = in.expr.statements.get()) [[likely]] {
         StatementForm& d = t->entries[statement_index(pos)];
         if (d.key == statement_key(in, pos) && d.run) [[likely]]
@@ -88,4 +90,4 @@ StatementForm* meet_statement(Interp& in, TextPos pos, bool following);
     return meet_statement(in, pos, following);
 }
 
-} // namespace basic
+}  // namespace basic

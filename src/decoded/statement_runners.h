@@ -20,9 +20,12 @@ TextPos assign_converted(Interp& in, StatementForm& d, NumKind from, Addr place,
 // IF's test of its condition: any number but zero (a float with exponent 0 is zero).
 inline bool is_true(NumKind k, uint64_t w) {
     switch (k) {
-    case NumKind::integer: return (w & 0xFFFF) != 0;
-    case NumKind::single: return ((w >> 24) & 0xFF) != 0;
-    case NumKind::double_: break;
+    case NumKind::integer:
+        return (w & 0xFFFF) != 0;
+    case NumKind::single:
+        return ((w >> 24) & 0xFF) != 0;
+    case NumKind::double_:
+        break;
     }
     return (w >> 56) != 0;
 }
@@ -35,8 +38,7 @@ template <class Compute>
                                              Compute compute) {
     Addr place;
     uint64_t w;
-    if (!form_may_run(in, d.stack_need) || !run_target(in, d.target, place) ||
-        !compute(w))
+    if (!form_may_run(in, d.stack_need) || !run_target(in, d.target, place) || !compute(w))
         return from_text(in, d);
     // The commonest case apart, so that a runner whose value's kind is fixed has the store
     // of that kind inline.
@@ -70,8 +72,7 @@ TextPos run_assign_pair(Interp& in, StatementForm& d) {
                   [&](uint64_t& w) { return steps::pair_value<O, F, R>(in, d.expr, w); });
 }
 
-template <Op O, steps::First F, steps::First R>
-TextPos run_if_pair(Interp& in, StatementForm& d) {
+template <Op O, steps::First F, steps::First R> TextPos run_if_pair(Interp& in, StatementForm& d) {
     uint64_t w;
     if (!form_may_run(in, d.stack_need) || !steps::pair_value<O, F, R>(in, d.expr, w))
         return from_text(in, d);
@@ -89,4 +90,4 @@ inline StatementRun pair_runner(const PairTable* single, const PairTable* rest, 
     return rest[pair - single_half_ops][first][right];
 }
 
-} // namespace basic::statement_runs
+}  // namespace basic::statement_runs

@@ -9,8 +9,8 @@
 
 namespace basic::steps {
 
-using fp::single_sign;
 using fp::double_sign;
+using fp::single_sign;
 
 // Variable and array values lie below string space and the stack, never across the end of
 // the segment: their bytes are read straight.
@@ -26,23 +26,34 @@ using fp::double_sign;
     return load_single(in, at) | load_single(in, static_cast<Addr>(at + 4)) << 32;
 }
 
-template <NumKind K>
-[[gnu::always_inline]] inline uint64_t load(const Interp& in, Addr at) {
-    if constexpr (K == NumKind::integer) return load_int(in, at);
-    else if constexpr (K == NumKind::single) return load_single(in, at);
-    else return load_double(in, at);
+template <NumKind K> [[gnu::always_inline]] inline uint64_t load(const Interp& in, Addr at) {
+    if constexpr (K == NumKind::integer)
+        return load_int(in, at);
+    else if constexpr (K == NumKind::single)
+        return load_single(in, at);
+    else
+        return load_double(in, at);
 }
-template <NumKind K>
-constexpr unsigned size_of() {
+template <NumKind K> constexpr unsigned size_of() {
     return K == NumKind::integer ? 2 : K == NumKind::single ? 4 : 8;
 }
 
-[[gnu::always_inline]] inline int32_t int_of(uint64_t w) { return static_cast<int16_t>(w); }
-[[gnu::always_inline]] inline uint64_t word_of_int(int32_t n) { return static_cast<uint16_t>(n); }
-[[gnu::always_inline]] inline bool fits(int32_t n) { return n >= -32768 && n <= 32767; }
-[[gnu::always_inline]] inline uint32_t single_of(uint64_t w) { return static_cast<uint32_t>(w); }
+[[gnu::always_inline]] inline int32_t int_of(uint64_t w) {
+    return static_cast<int16_t>(w);
+}
+[[gnu::always_inline]] inline uint64_t word_of_int(int32_t n) {
+    return static_cast<uint16_t>(n);
+}
+[[gnu::always_inline]] inline bool fits(int32_t n) {
+    return n >= -32768 && n <= 32767;
+}
+[[gnu::always_inline]] inline uint32_t single_of(uint64_t w) {
+    return static_cast<uint32_t>(w);
+}
 
-inline uint64_t truth(uint8_t set, int comparison) { return (set & outcome_bit(comparison)) ? 0xFFFF : 0; }
+inline uint64_t truth(uint8_t set, int comparison) {
+    return (set & outcome_bit(comparison)) ? 0xFFFF : 0;
+}
 
 inline int sign_of_single(uint64_t w) {
     if (((w >> 24) & 0xFF) == 0) return 0;
@@ -69,7 +80,7 @@ inline int sign_of_double(uint64_t w) {
 // The index of an element of the array `record` from its `count` subscripts (each less the
 // base), the last one in `last` and the others in `st`; false when one is out of range.
 inline bool element_index(const Interp& in, Addr record, unsigned count, const uint64_t* st,
-                   uint64_t last, uint32_t& index) {
+                          uint64_t last, uint32_t& index) {
     Addr body = record_value(in, record);
     index = 0;
     for (unsigned i = 0; i < count; ++i) {  // the sizes are stored last dimension first
@@ -124,10 +135,16 @@ template <NumKind K>
 [[gnu::always_inline]] inline bool take_right(const Interp& in, const Step& s, const uint64_t* st,
                                               unsigned& n, uint64_t& t, uint64_t& r) {
     switch (s.src) {
-    case Src::constant: r = s.word; return true;
-    case Src::variable: r = load<K>(in, s.place); return true;
-    case Src::element: return fused_element<K>(in, s, r);
-    case Src::stack: break;
+    case Src::constant:
+        r = s.word;
+        return true;
+    case Src::variable:
+        r = load<K>(in, s.place);
+        return true;
+    case Src::element:
+        return fused_element<K>(in, s, r);
+    case Src::stack:
+        break;
     }
     r = t;
     t = st[--n];
@@ -137,15 +154,24 @@ template <NumKind K>
 // The conversions, each as the numeric core makes it: `w` converted into `out`.
 [[gnu::always_inline]] inline bool convert(NumEnv& env, Op o, uint64_t w, uint64_t& out) {
     switch (o) {
-    case Op::int_to_single: out = fp::single_word_of_int(static_cast<int16_t>(w)); return true;
-    case Op::int_to_double: out = fp::double_word_of_int(static_cast<int16_t>(w)); return true;
-    case Op::single_to_double: out = fp::double_word_of_single(single_of(w)); return true;
-    case Op::single_to_int: return cint_word(NumKind::single, w, out);
-    case Op::double_to_int: return cint_word(NumKind::double_, w, out);
+    case Op::int_to_single:
+        out = fp::single_word_of_int(static_cast<int16_t>(w));
+        return true;
+    case Op::int_to_double:
+        out = fp::double_word_of_int(static_cast<int16_t>(w));
+        return true;
+    case Op::single_to_double:
+        out = fp::double_word_of_single(single_of(w));
+        return true;
+    case Op::single_to_int:
+        return cint_word(NumKind::single, w, out);
+    case Op::double_to_int:
+        return cint_word(NumKind::double_, w, out);
     case Op::double_to_single:
         out = fp::word_of_single(to_single(env, fp::double_of_word(w)));
         return true;
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -154,9 +180,12 @@ template <NumKind K>
 template <Op O>
 [[gnu::always_inline]] inline bool binary(NumEnv& env, uint8_t set, uint64_t& t, uint64_t r) {
     int32_t a = int_of(t), b = int_of(r), v = 0;
-    if constexpr (O == Op::add_int) v = a + b;
-    else if constexpr (O == Op::sub_int) v = a - b;
-    else if constexpr (O == Op::mul_int) v = a * b;
+    if constexpr (O == Op::add_int)
+        v = a + b;
+    else if constexpr (O == Op::sub_int)
+        v = a - b;
+    else if constexpr (O == Op::mul_int)
+        v = a * b;
     if constexpr (O == Op::add_int || O == Op::sub_int || O == Op::mul_int) {
         if (!fits(v)) return false;  // the result would be a single
         t = word_of_int(v);
@@ -210,13 +239,19 @@ template <Op O>
 }
 
 // The kind of the right operand of binary operation `O`.
-template <Op O>
-constexpr NumKind right_kind() {
+template <Op O> constexpr NumKind right_kind() {
     switch (O) {
-    case Op::add_single: case Op::sub_single: case Op::mul_single: case Op::div_single:
-    case Op::pow_single: case Op::rel_single:
+    case Op::add_single:
+    case Op::sub_single:
+    case Op::mul_single:
+    case Op::div_single:
+    case Op::pow_single:
+    case Op::rel_single:
         return NumKind::single;
-    case Op::add_double: case Op::sub_double: case Op::mul_double: case Op::div_double:
+    case Op::add_double:
+    case Op::sub_double:
+    case Op::mul_double:
+    case Op::div_double:
     case Op::rel_double:
         return NumKind::double_;
     default:
@@ -227,28 +262,38 @@ constexpr NumKind right_kind() {
 // Every binary operation, in Op order, for the tables of runners made for each.
 // In two halves, for tables too large to compile as one: the arithmetic of integers and
 // singles, then the rest.
-#define BASIC_BINARY_OPS_SINGLE(X)                                                            \
-    X(add_int) X(sub_int) X(mul_int) X(add_single) X(sub_single) X(mul_single) X(div_single)  \
-    X(pow_single)
-#define BASIC_BINARY_OPS_REST(X)                                                              \
-    X(add_double) X(sub_double) X(mul_double) X(div_double) X(idiv_int) X(mod_int)            \
-    X(and_int) X(or_int) X(xor_int) X(eqv_int) X(imp_int) X(rel_int) X(rel_single)            \
-    X(rel_double)
+#define BASIC_BINARY_OPS_SINGLE(X)                                                                 \
+    X(add_int)                                                                                     \
+    X(sub_int) X(mul_int) X(add_single) X(sub_single) X(mul_single) X(div_single) X(pow_single)
+#define BASIC_BINARY_OPS_REST(X)                                                                   \
+    X(add_double)                                                                                  \
+    X(sub_double) X(mul_double) X(div_double) X(idiv_int) X(mod_int) X(and_int) X(or_int)          \
+        X(xor_int) X(eqv_int) X(imp_int) X(rel_int) X(rel_single) X(rel_double)
 #define BASIC_BINARY_OPS(X) BASIC_BINARY_OPS_SINGLE(X) BASIC_BINARY_OPS_REST(X)
 constexpr unsigned single_half_ops = 8;  // operations in BASIC_BINARY_OPS_SINGLE
-
 
 // The value of a form's first step: a constant, a variable, or an element whose subscript
 // is in the step; false to give up.
 [[gnu::always_inline]] inline bool first_value(const Interp& in, const Step& s, uint64_t& v) {
     switch (s.op) {
-    case Op::var_int: v = load_int(in, s.place); return true;
-    case Op::var_single: v = load_single(in, s.place); return true;
-    case Op::var_double: v = load_double(in, s.place); return true;
-    case Op::elem_int: return fused_element<NumKind::integer>(in, s, v);
-    case Op::elem_single: return fused_element<NumKind::single>(in, s, v);
-    case Op::elem_double: return fused_element<NumKind::double_>(in, s, v);
-    default: v = s.word; return true;
+    case Op::var_int:
+        v = load_int(in, s.place);
+        return true;
+    case Op::var_single:
+        v = load_single(in, s.place);
+        return true;
+    case Op::var_double:
+        v = load_double(in, s.place);
+        return true;
+    case Op::elem_int:
+        return fused_element<NumKind::integer>(in, s, v);
+    case Op::elem_single:
+        return fused_element<NumKind::single>(in, s, v);
+    case Op::elem_double:
+        return fused_element<NumKind::double_>(in, s, v);
+    default:
+        v = s.word;
+        return true;
     }
 }
 
@@ -257,8 +302,7 @@ struct Fetched {
     uint64_t value;
     bool ok;  // false: give up
 };
-template <NumKind K>
-[[gnu::noinline]] Fetched held_element(const Interp& in, const Step& s) {
+template <NumKind K> [[gnu::noinline]] Fetched held_element(const Interp& in, const Step& s) {
     Fetched f{0, false};
     f.ok = fused_element<K>(in, s, f.value);
     return f;
@@ -272,15 +316,14 @@ inline First first_of(const Step& s) {
     return s.op <= Op::var_double ? First::variable : First::element;
 }
 inline First right_of(const Step& s) {
-    return s.src == Src::constant ? First::constant
+    return s.src == Src::constant   ? First::constant
            : s.src == Src::variable ? First::variable
                                     : First::element;
 }
 
 // The kind of the result of binary operation `O`: an integer for a relation, else the kind
 // it works in (its operands' kind).
-template <Op O>
-constexpr NumKind result_kind() {
+template <Op O> constexpr NumKind result_kind() {
     if constexpr (O == Op::rel_int || O == Op::rel_single || O == Op::rel_double)
         return NumKind::integer;
     else
@@ -317,7 +360,8 @@ template <Op O, First F, First R = First::any>
     }
     NumEnv& env = in.expr.quiet;
     // Only the float arithmetic can meet a numeric message.
-    constexpr bool messages = right_kind<O>() != NumKind::integer && result_kind<O>() != NumKind::integer;
+    constexpr bool messages =
+        right_kind<O>() != NumKind::integer && result_kind<O>() != NumKind::integer;
     if constexpr (messages) env.overflow_mode = 1;
     if (!binary<O>(env, s.arg, t, r)) return false;
     if constexpr (messages) {
@@ -331,50 +375,84 @@ template <Op O, First F, First R = First::any>
 // made for each: X(operation, source).
 #define BASIC_PAIR_SHAPES(X, op) X(op, constant) X(op, variable) X(op, element)
 // The same with each source of the right operand too: X(operation, left, right).
-#define BASIC_PAIR_RIGHTS(X, op, first) X(op, first, constant) X(op, first, variable) X(op, first, element)
+#define BASIC_PAIR_RIGHTS(X, op, first)                                                            \
+    X(op, first, constant) X(op, first, variable) X(op, first, element)
+
+// The unary steps' cases, for the switches of the runners that take them (S: the step; the
+// switch has `in`, `env`, the top `t` and a scratch word `r` in hand).
+#define BASIC_UNARY_CASES(S)                                                                       \
+    case Op::subscript: { /* error 5 below zero, error 9 below the base */                         \
+        int32_t sub = int_of(t) - in.expr.option_base;                                             \
+        if (int_of(t) < 0 || sub < 0) return false;                                                \
+        t = word_of_int(sub);                                                                      \
+        break;                                                                                     \
+    }                                                                                              \
+    case Op::int_to_single:                                                                        \
+    case Op::int_to_double:                                                                        \
+    case Op::single_to_double:                                                                     \
+    case Op::single_to_int:                                                                        \
+    case Op::double_to_int:                                                                        \
+    case Op::double_to_single:                                                                     \
+        if (!convert(env, (S).op, t, r)) return false;                                             \
+        t = r;                                                                                     \
+        break;                                                                                     \
+    case Op::neg_int: /* -(-32768) is a single */                                                  \
+        if (int_of(t) == -32768) return false;                                                     \
+        t = word_of_int(-int_of(t));                                                               \
+        break;                                                                                     \
+    case Op::neg_single:                                                                           \
+        t = fp::flip_single_word(single_of(t));                                                    \
+        break;                                                                                     \
+    case Op::neg_double:                                                                           \
+        t = fp::word_of_double(num_neg(fp::double_of_word(t)));                                    \
+        break;                                                                                     \
+    case Op::not_int:                                                                              \
+        t = word_of_int(~int_of(t));                                                               \
+        break;                                                                                     \
+    case Op::sgn_int:                                                                              \
+        t = word_of_int(int_of(t) > 0 ? 1 : int_of(t) < 0 ? -1 : 0);                               \
+        break;                                                                                     \
+    case Op::sgn_single:                                                                           \
+        t = word_of_int(sign_of_single(t));                                                        \
+        break;                                                                                     \
+    case Op::sgn_double:                                                                           \
+        t = word_of_int(sign_of_double(t));                                                        \
+        break;                                                                                     \
+    case Op::abs_int: /* ABS(-32768) is a single */                                                \
+        if (int_of(t) == -32768) return false;                                                     \
+        if (int_of(t) < 0) t = word_of_int(-int_of(t));                                            \
+        break;                                                                                     \
+    case Op::abs_single:                                                                           \
+        t &= ~uint64_t{single_sign};                                                               \
+        break;                                                                                     \
+    case Op::abs_double:                                                                           \
+        t &= ~double_sign;                                                                         \
+        break;                                                                                     \
+    case Op::int_single:                                                                           \
+        t = fp::floor_single_word(single_of(t));                                                   \
+        break;                                                                                     \
+    case Op::int_double:                                                                           \
+        t = fp::floor_double_word(t);                                                              \
+        break;                                                                                     \
+    case Op::fix_single:                                                                           \
+        t = fp::word_of_single(num_fix(fp::single_of_word(single_of(t))));                         \
+        break;                                                                                     \
+    case Op::fix_double:                                                                           \
+        t = fp::word_of_double(num_fix(fp::double_of_word(t)));                                    \
+        break;                                                                                     \
+    case Op::fn_single: {                                                                          \
+        uint32_t v;                                                                                \
+        if (!single_function_word(env, (S).arg, single_of(t), v)) return false;                    \
+        t = v;                                                                                     \
+        break;                                                                                     \
+    }
 
 // A unary step on the top `t`; false to give up.
 [[gnu::always_inline]] inline bool unary(const Interp& in, NumEnv& env, const Step& s,
                                          uint64_t& t) {
     uint64_t r;
     switch (s.op) {
-        case Op::subscript: {  // error 5 below zero, error 9 below the base
-            int32_t sub = int_of(t) - in.expr.option_base;
-            if (int_of(t) < 0 || sub < 0) return false;
-            t = word_of_int(sub);
-            break;
-        }
-        case Op::int_to_single: case Op::int_to_double: case Op::single_to_double:
-        case Op::single_to_int: case Op::double_to_int: case Op::double_to_single:
-            if (!convert(env, s.op, t, r)) return false;
-            t = r;
-            break;
-        case Op::neg_int:  // -(-32768) is a single
-            if (int_of(t) == -32768) return false;
-            t = word_of_int(-int_of(t));
-            break;
-        case Op::neg_single: t = fp::flip_single_word(single_of(t)); break;
-        case Op::neg_double: t = fp::word_of_double(num_neg(fp::double_of_word(t))); break;
-        case Op::not_int: t = word_of_int(~int_of(t)); break;
-        case Op::sgn_int: t = word_of_int(int_of(t) > 0 ? 1 : int_of(t) < 0 ? -1 : 0); break;
-        case Op::sgn_single: t = word_of_int(sign_of_single(t)); break;
-        case Op::sgn_double: t = word_of_int(sign_of_double(t)); break;
-        case Op::abs_int:  // ABS(-32768) is a single
-            if (int_of(t) == -32768) return false;
-            if (int_of(t) < 0) t = word_of_int(-int_of(t));
-            break;
-        case Op::abs_single: t &= ~uint64_t{single_sign}; break;
-        case Op::abs_double: t &= ~double_sign; break;
-        case Op::int_single: t = fp::floor_single_word(single_of(t)); break;
-        case Op::int_double: t = fp::floor_double_word(t); break;
-        case Op::fix_single: t = fp::word_of_single(num_fix(fp::single_of_word(single_of(t)))); break;
-        case Op::fix_double: t = fp::word_of_double(num_fix(fp::double_of_word(t))); break;
-        case Op::fn_single: {
-            uint32_t v;
-            if (!single_function_word(env, s.arg, single_of(t), v)) return false;
-            t = v;
-            break;
-        }
+        BASIC_UNARY_CASES(s)
     default:
         return false;
     }
@@ -397,7 +475,8 @@ template <Op O, First F, First R = First::any>
 inline bool is_unary_pair(const ExprForm& f) {
     Op o = f.steps[1].op;
     return f.results == 1 && f.count == 2 &&
-           ((o >= Op::int_to_single && o <= Op::not_int) || (o >= Op::sgn_int && o <= Op::fn_single));
+           ((o >= Op::int_to_single && o <= Op::not_int) ||
+            (o >= Op::sgn_int && o <= Op::fn_single));
 }
 
 // The value of a chain form: an operand, then binary steps that each hold their right
@@ -411,11 +490,11 @@ inline bool is_unary_pair(const ExprForm& f) {
     for (const Step *s = f.steps + 1, *end = f.steps + f.count; s != end; ++s) {
         uint64_t r;
         switch (s->op) {
-#define BASIC_CHAIN_CASE(name)                                                                \
-    case Op::name:                                                                            \
-        if (!take_right<right_kind<Op::name>()>(in, *s, nullptr, n, t, r) ||                  \
-            !binary<Op::name>(env, s->arg, t, r))                                             \
-            return false;                                                                     \
+#define BASIC_CHAIN_CASE(name)                                                                     \
+    case Op::name:                                                                                 \
+        if (!take_right<right_kind<Op::name>()>(in, *s, nullptr, n, t, r) ||                       \
+            !binary<Op::name>(env, s->arg, t, r))                                                  \
+            return false;                                                                          \
         break;
             BASIC_BINARY_OPS(BASIC_CHAIN_CASE)
 #undef BASIC_CHAIN_CASE
@@ -447,4 +526,4 @@ inline int pair_index(const ExprForm& f) {
     return static_cast<int>(s[1].op) - static_cast<int>(Op::add_int);
 }
 
-} // namespace basic::steps
+}  // namespace basic::steps

@@ -22,33 +22,36 @@ constexpr NumKind I = NumKind::integer, S = NumKind::single, D = NumKind::double
 
 // By Op, in its order.
 constexpr Signature signatures[] = {
-    {Shape::push, I, I, I}, {Shape::push, S, S, S}, {Shape::push, D, D, D},  // constants
-    {Shape::push, I, I, I}, {Shape::push, S, S, S}, {Shape::push, D, D, D},  // variables
+    {Shape::push, I, I, I},    {Shape::push, S, S, S},    {Shape::push, D, D, D},  // constants
+    {Shape::push, I, I, I},    {Shape::push, S, S, S},    {Shape::push, D, D, D},  // variables
     {Shape::element, I, I, I}, {Shape::element, I, I, S}, {Shape::element, I, I, D},
-    {Shape::unary, I, I, I},                                                 // subscript
-    {Shape::unary, I, I, S}, {Shape::unary, I, I, D}, {Shape::unary, S, S, D},
-    {Shape::unary, S, S, I}, {Shape::unary, D, D, I}, {Shape::unary, D, D, S},
-    {Shape::unary, I, I, I}, {Shape::unary, S, S, S}, {Shape::unary, D, D, D},  // negations
-    {Shape::unary, I, I, I},                                                     // NOT
-    {Shape::binary, I, I, I}, {Shape::binary, I, I, I}, {Shape::binary, I, I, I},
-    {Shape::binary, S, S, S}, {Shape::binary, S, S, S}, {Shape::binary, S, S, S},
-    {Shape::binary, S, S, S}, {Shape::binary, S, S, S},
-    {Shape::binary, D, D, D}, {Shape::binary, D, D, D}, {Shape::binary, D, D, D},
-    {Shape::binary, D, D, D},
-    {Shape::binary, I, I, I}, {Shape::binary, I, I, I}, {Shape::binary, I, I, I},
-    {Shape::binary, I, I, I}, {Shape::binary, I, I, I}, {Shape::binary, I, I, I},
-    {Shape::binary, I, I, I},
-    {Shape::binary, I, I, I}, {Shape::binary, S, S, I}, {Shape::binary, D, D, I},  // relations
-    {Shape::unary, I, I, I}, {Shape::unary, S, S, I}, {Shape::unary, D, D, I},     // SGN
-    {Shape::unary, I, I, I}, {Shape::unary, S, S, S}, {Shape::unary, D, D, D},     // ABS
-    {Shape::unary, S, S, S}, {Shape::unary, D, D, D},                             // INT
-    {Shape::unary, S, S, S}, {Shape::unary, D, D, D},                             // FIX
-    {Shape::unary, S, S, S},                                                       // SQR..ATN
+    {Shape::unary, I, I, I},  // subscript
+    {Shape::unary, I, I, S},   {Shape::unary, I, I, D},   {Shape::unary, S, S, D},
+    {Shape::unary, S, S, I},   {Shape::unary, D, D, I},   {Shape::unary, D, D, S},
+    {Shape::unary, I, I, I},   {Shape::unary, S, S, S},   {Shape::unary, D, D, D},  // negations
+    {Shape::unary, I, I, I},                                                        // NOT
+    {Shape::binary, I, I, I},  {Shape::binary, I, I, I},  {Shape::binary, I, I, I},
+    {Shape::binary, S, S, S},  {Shape::binary, S, S, S},  {Shape::binary, S, S, S},
+    {Shape::binary, S, S, S},  {Shape::binary, S, S, S},  {Shape::binary, D, D, D},
+    {Shape::binary, D, D, D},  {Shape::binary, D, D, D},  {Shape::binary, D, D, D},
+    {Shape::binary, I, I, I},  {Shape::binary, I, I, I},  {Shape::binary, I, I, I},
+    {Shape::binary, I, I, I},  {Shape::binary, I, I, I},  {Shape::binary, I, I, I},
+    {Shape::binary, I, I, I},  {Shape::binary, I, I, I},  {Shape::binary, S, S, I},
+    {Shape::binary, D, D, I},                                                       // relations
+    {Shape::unary, I, I, I},   {Shape::unary, S, S, I},   {Shape::unary, D, D, I},  // SGN
+    {Shape::unary, I, I, I},   {Shape::unary, S, S, S},   {Shape::unary, D, D, D},  // ABS
+    {Shape::unary, S, S, S},   {Shape::unary, D, D, D},                             // INT
+    {Shape::unary, S, S, S},   {Shape::unary, D, D, D},                             // FIX
+    {Shape::unary, S, S, S},                                                        // SQR..ATN
 };
 static_assert(std::size(signatures) == static_cast<std::size_t>(Op::count_));
 
-bool is_variable(Op o) { return o >= Op::var_int && o <= Op::var_double; }
-bool is_relation(Op o) { return o >= Op::rel_int && o <= Op::rel_double; }
+bool is_variable(Op o) {
+    return o >= Op::var_int && o <= Op::var_double;
+}
+bool is_relation(Op o) {
+    return o >= Op::rel_int && o <= Op::rel_double;
+}
 
 // The kind of the variable whose record is at `record` and whose value is said to be at
 // `place`, from the record itself; false when the place is not its value.
@@ -83,9 +86,11 @@ bool held_element_fits(const Interp& in, const Step& s, NumKind out) {
            k == s.sub_kind && k != NumKind::double_;
 }
 
-bool valid_function(uint8_t number) { return number == 0x07 || (number >= 0x09 && number <= 0x0E); }
+bool valid_function(uint8_t number) {
+    return number == 0x07 || (number >= 0x09 && number <= 0x0E);
+}
 
-} // namespace
+}  // namespace
 
 bool verify_form(const Interp& in, const ExprForm& form) {
     NumKind kinds[max_form_depth];
@@ -149,4 +154,4 @@ bool verify_form(const Interp& in, const ExprForm& form) {
     return true;
 }
 
-} // namespace basic
+}  // namespace basic
