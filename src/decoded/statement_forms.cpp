@@ -356,9 +356,10 @@ TextPos run_loop_start(Interp& in, StatementForm& d) {
 }
 
 StatementRun runner_of(StatementKind kind, const StatementForm& d) {
-    int pair = steps::pair_index(d.expr);
-    unsigned first = pair >= 0 ? static_cast<unsigned>(steps::first_of(d.expr.steps[0])) : 0;
-    unsigned right = pair >= 0 ? static_cast<unsigned>(steps::right_of(d.expr.steps[1])) : 0;
+    // A pair form of a hot operation: its runner made for it.
+    int hot = steps::pair_index(d.expr) >= 0 ? steps::hot_index(d.expr.steps[1].op) : -1;
+    unsigned first = hot >= 0 ? static_cast<unsigned>(steps::first_of(d.expr.steps[0])) : 0;
+    unsigned right = hot >= 0 ? static_cast<unsigned>(steps::right_of(d.expr.steps[1])) : 0;
     switch (kind) {
     case StatementKind::assign:
         if (d.expr.count == 1) {
@@ -372,13 +373,11 @@ StatementRun runner_of(StatementKind kind, const StatementForm& d) {
         }
         if (steps::is_unary_pair(d.expr)) return run_assign_unary;
         if (steps::is_chain(d.expr)) return run_assign_chain;
-        if (pair < 0) return run_assign;
-        return pair_runner(assign_pairs_single, assign_pairs_rest, pair, first, right);
+        return hot >= 0 ? assign_pairs[hot][first][right] : run_assign;
     case StatementKind::if_:
         if (steps::is_unary_pair(d.expr)) return run_if_unary;
         if (steps::is_chain(d.expr)) return run_if_chain;
-        if (pair < 0) return run_if;
-        return pair_runner(if_pairs_single, if_pairs_rest, pair, first, right);
+        return hot >= 0 ? if_pairs[hot][first][right] : run_if;
     case StatementKind::goto_:
         return run_goto;
     case StatementKind::gosub:

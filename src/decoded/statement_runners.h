@@ -6,8 +6,6 @@
 
 namespace basic::statement_runs {
 
-using steps::single_half_ops;
-
 // The statement read from the text: what a runner does when its form gives up.
 TextPos from_text(Interp& in, StatementForm& d);
 // An IF whose condition is `truth`, apart from the commonest outcomes: the statement after
@@ -79,15 +77,9 @@ template <Op O, steps::First F, steps::First R> TextPos run_if_pair(Interp& in, 
     return if_taken(in, d, steps::result_kind<O>(), w);
 }
 
-// By operation (from Op::add_int), the source of the left operand, that of the right one; the
-// first half of the operations (BASIC_BINARY_OPS_SINGLE) and the rest in tables of their own.
+// By hot operation (steps::hot_ops), the source of the left operand, that of the right one.
 using PairTable = StatementRun[3][3];
-extern const PairTable assign_pairs_single[single_half_ops], assign_pairs_rest[];
-extern const PairTable if_pairs_single[single_half_ops], if_pairs_rest[];
-inline StatementRun pair_runner(const PairTable* single, const PairTable* rest, unsigned pair,
-                                unsigned first, unsigned right) {
-    if (pair < single_half_ops) return single[pair][first][right];
-    return rest[pair - single_half_ops][first][right];
-}
+extern const PairTable assign_pairs[std::size(steps::hot_ops)];
+extern const PairTable if_pairs[std::size(steps::hot_ops)];
 
 }  // namespace basic::statement_runs

@@ -2,6 +2,7 @@
 // statement runners that run the shortest forms in place (see expr_form.h).
 #pragma once
 #include <cstdint>
+#include <iterator>
 
 #include "decoded/expr_form.h"
 #include "expr/variables.h"
@@ -260,17 +261,32 @@ template <Op O> constexpr NumKind right_kind() {
 }
 
 // Every binary operation, in Op order, for the tables of runners made for each.
-// In two halves, for tables too large to compile as one: the arithmetic of integers and
-// singles, then the rest.
-#define BASIC_BINARY_OPS_SINGLE(X)                                                                 \
-    X(add_int)                                                                                     \
-    X(sub_int) X(mul_int) X(add_single) X(sub_single) X(mul_single) X(div_single) X(pow_single)
-#define BASIC_BINARY_OPS_REST(X)                                                                   \
-    X(add_double)                                                                                  \
-    X(sub_double) X(mul_double) X(div_double) X(idiv_int) X(mod_int) X(and_int) X(or_int)          \
-        X(xor_int) X(eqv_int) X(imp_int) X(rel_int) X(rel_single) X(rel_double)
-#define BASIC_BINARY_OPS(X) BASIC_BINARY_OPS_SINGLE(X) BASIC_BINARY_OPS_REST(X)
-constexpr unsigned single_half_ops = 8;  // operations in BASIC_BINARY_OPS_SINGLE
+// clang-format off
+#define BASIC_BINARY_OPS(X)                                                                        \
+    X(add_int) X(sub_int) X(mul_int) X(add_single) X(sub_single) X(mul_single) X(div_single)       \
+    X(pow_single) X(add_double) X(sub_double) X(mul_double) X(div_double) X(idiv_int) X(mod_int)  \
+    X(and_int) X(or_int) X(xor_int) X(eqv_int) X(imp_int) X(rel_int) X(rel_single) X(rel_double)
+// clang-format on
+
+// The operations whose pair forms the benchmarks show worth statement runners of their own
+// (the arithmetic, powers and comparison of integers and singles); the others run as any form
+// does.
+// clang-format off
+#define BASIC_HOT_OPS(X)                                                                           \
+    X(add_int) X(sub_int) X(mul_int) X(add_single) X(sub_single) X(mul_single) X(div_single)       \
+    X(pow_single) X(rel_int) X(rel_single)
+// clang-format on
+constexpr Op hot_ops[] = {
+#define BASIC_HOT_OP(name) Op::name,
+    BASIC_HOT_OPS(BASIC_HOT_OP)
+#undef BASIC_HOT_OP
+};
+// The index of `o` among the hot operations, else -1.
+constexpr int hot_index(Op o) {
+    for (unsigned i = 0; i < std::size(hot_ops); ++i)
+        if (hot_ops[i] == o) return static_cast<int>(i);
+    return -1;
+}
 
 // The value of a form's first step: a constant, a variable, or an element whose subscript
 // is in the step; false to give up.

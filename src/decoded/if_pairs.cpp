@@ -1,5 +1,4 @@
-// The runners made for each pair form of an IF whose operation is one of the arithmetic of integers
-// and singles.
+// The runners made for each pair form of an IF whose operation is a hot one.
 #include <iterator>
 
 #include "decoded/statement_runners.h"
@@ -9,10 +8,10 @@ namespace basic::statement_runs {
 #define BASIC_PAIR(op, first, right) run_if_pair<Op::op, steps::First::first, steps::First::right>,
 #define BASIC_FIRST(op, first) {BASIC_PAIR_RIGHTS(BASIC_PAIR, op, first)},
 #define BASIC_PAIRS(op) {BASIC_PAIR_SHAPES(BASIC_FIRST, op)},
-const PairTable if_pairs_single[] = {BASIC_BINARY_OPS_SINGLE(BASIC_PAIRS)};
+const PairTable if_pairs[] = {BASIC_HOT_OPS(BASIC_PAIRS)};
 #undef BASIC_PAIRS
 #undef BASIC_FIRST
 #undef BASIC_PAIR
-static_assert(std::size(if_pairs_single) == single_half_ops);
+static_assert(std::size(if_pairs) == std::size(steps::hot_ops));
 
 }  // namespace basic::statement_runs

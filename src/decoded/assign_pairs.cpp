@@ -1,5 +1,4 @@
-// The runners made for each pair form of an assignment whose operation is one of doubles, the
-// integer operators and the relations.
+// The runners made for each pair form of an assignment whose operation is a hot one.
 #include <iterator>
 
 #include "decoded/statement_runners.h"
@@ -10,11 +9,10 @@ namespace basic::statement_runs {
     run_assign_pair<Op::op, steps::First::first, steps::First::right>,
 #define BASIC_FIRST(op, first) {BASIC_PAIR_RIGHTS(BASIC_PAIR, op, first)},
 #define BASIC_PAIRS(op) {BASIC_PAIR_SHAPES(BASIC_FIRST, op)},
-const PairTable assign_pairs_rest[] = {BASIC_BINARY_OPS_REST(BASIC_PAIRS)};
+const PairTable assign_pairs[] = {BASIC_HOT_OPS(BASIC_PAIRS)};
 #undef BASIC_PAIRS
 #undef BASIC_FIRST
 #undef BASIC_PAIR
-static_assert(single_half_ops + std::size(assign_pairs_rest) ==
-              static_cast<unsigned>(Op::rel_double) - static_cast<unsigned>(Op::add_int) + 1);
+static_assert(std::size(assign_pairs) == std::size(steps::hot_ops));
 
 }  // namespace basic::statement_runs
