@@ -8,7 +8,9 @@ namespace basic::statement_runs {
 #define BASIC_PAIR(op, first, right)                                                               \
     run_assign_pair<Op::op, steps::First::first, steps::First::right>,
 #define BASIC_FIRST(op, first) {BASIC_PAIR_RIGHTS(BASIC_PAIR, op, first)},
-#define BASIC_PAIRS(op) {BASIC_PAIR_SHAPES(BASIC_FIRST, op)},
+#define BASIC_PAIRS(op)                                                                            \
+    {{BASIC_PAIR_CONSTANT_RIGHTS(BASIC_PAIR, op, constant)},                                       \
+     BASIC_FIRST(op, variable) BASIC_FIRST(op, element)},
 const PairTable assign_pairs[] = {BASIC_HOT_OPS(BASIC_PAIRS)};
 #undef BASIC_PAIRS
 #undef BASIC_FIRST

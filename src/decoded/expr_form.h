@@ -253,8 +253,7 @@ WordResult run_element_target(Interp& in, const TargetForm& target);
         place = target.place;
         return true;
     }
-    if (target.sub_src != Src::stack) return run_simple_element_target(in, target, place);
-    WordResult r = run_element_target(in, target);
+    WordResult r = run_element_target(in, target);  // out of the runners' way
     place = static_cast<Addr>(r.word);
     return r.ok;
 }

@@ -127,15 +127,13 @@ bool run_operand(Interp& in, const ExprForm& f, uint64_t* out) {
 
 // A form of an operand and a binary operation with its right operand in the step: the
 // commonest expressions, run without the loop.
-template <Op O, First F> bool run_pair(Interp& in, const ExprForm& f, uint64_t* out) {
-    return pair_value<O, F>(in, f, *out);
+template <Op O> bool run_pair(Interp& in, const ExprForm& f, uint64_t* out) {
+    return pair_value<O, First::any>(in, f, *out);
 }
 
-// By operation (from Op::add_int), then by the source of the left operand.
-#define BASIC_PAIR_RUNNER(op, first) run_pair<Op::op, First::first>,
-#define BASIC_PAIR_RUNNERS(op) {BASIC_PAIR_SHAPES(BASIC_PAIR_RUNNER, op)},
-constexpr FormRun pair_runners[][3] = {BASIC_BINARY_OPS(BASIC_PAIR_RUNNERS)};
-#undef BASIC_PAIR_RUNNERS
+// By operation (from Op::add_int).
+#define BASIC_PAIR_RUNNER(op) run_pair<Op::op>,
+constexpr FormRun pair_runners[] = {BASIC_BINARY_OPS(BASIC_PAIR_RUNNER)};
 #undef BASIC_PAIR_RUNNER
 static_assert(std::size(pair_runners) ==
               static_cast<unsigned>(Op::rel_double) - static_cast<unsigned>(Op::add_int) + 1);
@@ -157,8 +155,7 @@ void choose_runner(ExprForm& f) {
     if (f.results == 1 && f.count == 1) f.run = run_operand;
     if (is_unary_pair(f)) f.run = run_unary;
     if (is_chain(f)) f.run = run_chain;
-    if (int pair = pair_index(f); pair >= 0)
-        f.run = pair_runners[pair][static_cast<unsigned>(first_of(f.steps[0]))];
+    if (int pair = pair_index(f); pair >= 0) f.run = pair_runners[pair];
 }
 
 WordResult single_subscript_value(const Interp& in, Addr sub) {
@@ -170,6 +167,10 @@ WordResult single_subscript_value(const Interp& in, Addr sub) {
 }
 
 WordResult run_element_target(Interp& in, const TargetForm& target) {
+    if (Addr place = 0; target.sub_src != Src::stack) {
+        bool ok = run_simple_element_target(in, target, place);
+        return {place, ok};
+    }
     unsigned size = target.kind == NumKind::integer ? 2 : target.kind == NumKind::single ? 4 : 8;
     uint64_t subs[max_form_depth];
     if (!run_form(in, target.subs, subs)) return {0, false};

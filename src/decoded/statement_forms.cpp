@@ -283,12 +283,6 @@ TextPos run_assign_unary(Interp& in, StatementForm& d) {
                   [&](uint64_t& w) { return steps::unary_value(in, d.expr, w); });
 }
 
-// A value that is a chain of operations each holding its right operand.
-TextPos run_assign_chain(Interp& in, StatementForm& d) {
-    return assign(in, d, d.expr.result,
-                  [&](uint64_t& w) { return steps::chain_value(in, d.expr, w); });
-}
-
 #define BASIC_OPERAND_ASSIGN(kind, first)                                                          \
     {                                                                                              \
         run_assign_operand<NumKind::kind, steps::First::first>,                                    \
@@ -303,29 +297,15 @@ TextPos run_assign_chain(Interp& in, StatementForm& d) {
 struct OperandRunners {
     StatementRun assign, store_variable, store_element;
 };
-// By the operand's kind and source.
-constexpr OperandRunners operand_assignments[][3] = {
-    BASIC_OPERAND_ASSIGNS(integer), BASIC_OPERAND_ASSIGNS(single), BASIC_OPERAND_ASSIGNS(double_)};
+// By the operand's kind (an integer or a single) and source.
+constexpr OperandRunners operand_assignments[][3] = {BASIC_OPERAND_ASSIGNS(integer),
+                                                     BASIC_OPERAND_ASSIGNS(single)};
 #undef BASIC_OPERAND_ASSIGNS
 #undef BASIC_OPERAND_ASSIGN
 
 TextPos run_if(Interp& in, StatementForm& d) {
     uint64_t w;
     if (!form_may_run(in, d.stack_need) || !run_form(in, d.expr, &w)) return from_text(in, d);
-    return if_taken(in, d, d.expr.result, w);
-}
-
-TextPos run_if_chain(Interp& in, StatementForm& d) {
-    uint64_t w;
-    if (!form_may_run(in, d.stack_need) || !steps::chain_value(in, d.expr, w))
-        return from_text(in, d);
-    return if_taken(in, d, d.expr.result, w);
-}
-
-TextPos run_if_unary(Interp& in, StatementForm& d) {
-    uint64_t w;
-    if (!form_may_run(in, d.stack_need) || !steps::unary_value(in, d.expr, w))
-        return from_text(in, d);
     return if_taken(in, d, d.expr.result, w);
 }
 
@@ -362,7 +342,7 @@ StatementRun runner_of(StatementKind kind, const StatementForm& d) {
     unsigned right = hot >= 0 ? static_cast<unsigned>(steps::right_of(d.expr.steps[1])) : 0;
     switch (kind) {
     case StatementKind::assign:
-        if (d.expr.count == 1) {
+        if (d.expr.count == 1 && d.expr.result != NumKind::double_) {
             const OperandRunners& r =
                 operand_assignments[static_cast<unsigned>(d.expr.result)]
                                    [static_cast<unsigned>(steps::first_of(d.expr.steps[0]))];
@@ -372,11 +352,8 @@ StatementRun runner_of(StatementKind kind, const StatementForm& d) {
             return simple_element ? r.store_element : r.assign;
         }
         if (steps::is_unary_pair(d.expr)) return run_assign_unary;
-        if (steps::is_chain(d.expr)) return run_assign_chain;
         return hot >= 0 ? assign_pairs[hot][first][right] : run_assign;
     case StatementKind::if_:
-        if (steps::is_unary_pair(d.expr)) return run_if_unary;
-        if (steps::is_chain(d.expr)) return run_if_chain;
         return hot >= 0 ? if_pairs[hot][first][right] : run_if;
     case StatementKind::goto_:
         return run_goto;

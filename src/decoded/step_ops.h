@@ -357,7 +357,9 @@ template <Op O, First F, First R = First::any>
         t = first.word;
     } else if constexpr (F == First::variable) {
         t = load<right_kind<O>()>(in, first.place);  // an operation's operands are of one kind
-    } else if (!fused_element<right_kind<O>()>(in, first, t)) {
+    } else if constexpr (F == First::element) {
+        if (!fused_element<right_kind<O>()>(in, first, t)) return false;
+    } else if (!first_value(in, first, t)) {
         return false;
     }
     uint64_t r;
@@ -390,6 +392,9 @@ template <Op O, First F, First R = First::any>
 // Every binary operation with each source of its left operand, for the tables of runners
 // made for each: X(operation, source).
 #define BASIC_PAIR_SHAPES(X, op) X(op, constant) X(op, variable) X(op, element)
+// The statement runners' shapes: a constant left operand is rare enough to take its right
+// operand's source when it runs.
+#define BASIC_PAIR_CONSTANT_RIGHTS(X, op, first) X(op, any, any) X(op, any, any) X(op, any, any)
 // The same with each source of the right operand too: X(operation, left, right).
 #define BASIC_PAIR_RIGHTS(X, op, first)                                                            \
     X(op, first, constant) X(op, first, variable) X(op, first, element)
@@ -512,7 +517,7 @@ inline bool is_unary_pair(const ExprForm& f) {
             !binary<Op::name>(env, s->arg, t, r))                                                  \
             return false;                                                                          \
         break;
-            BASIC_BINARY_OPS(BASIC_CHAIN_CASE)
+            BASIC_HOT_OPS(BASIC_CHAIN_CASE)
 #undef BASIC_CHAIN_CASE
         default:
             return false;
@@ -523,12 +528,12 @@ inline bool is_unary_pair(const ExprForm& f) {
     return true;
 }
 
-// Whether `f` is a chain form of three steps or more.
+// Whether `f` is a chain form of three steps or more whose operations are hot ones.
 inline bool is_chain(const ExprForm& f) {
     if (f.results != 1 || f.count < 3) return false;
     for (unsigned i = 1; i < f.count; ++i) {
         const Step& s = f.steps[i];
-        if (s.op < Op::add_int || s.op > Op::rel_double || s.src == Src::stack) return false;
+        if (hot_index(s.op) < 0 || s.src == Src::stack) return false;
     }
     return true;
 }
