@@ -109,7 +109,6 @@ class Decoder {
             t.record = record;
             t.place = array_elements(in_, record);
             t.size = in_.mem.word(static_cast<Addr>(record_value(in_, record) + 3));
-            t.element_size = type_size(n.type);
             out_.results = static_cast<uint8_t>(count);
         } else {
             Addr record = find_simple_record(in_, n);

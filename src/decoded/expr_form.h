@@ -27,6 +27,10 @@ static_assert(std::endian::native == std::endian::little);
 
 // The kind of a value a step leaves, fixed when the form is decoded.
 enum class NumKind : uint8_t { integer, single, double_ };
+// The bytes a value of kind `k` takes: 2, 4 or 8.
+constexpr unsigned bytes_of(NumKind k) {
+    return 2u << static_cast<unsigned>(k);
+}
 
 // Where a binary step takes its right operand from.
 enum class Src : uint8_t {
@@ -153,8 +157,7 @@ struct TargetForm {
     Src sub_src = Src::stack;
     Addr sub = 0;
     NumKind sub_kind = NumKind::integer;
-    uint16_t size = 0;         // a one-dimensional array's elements
-    uint8_t element_size = 0;  // an element's bytes
+    uint16_t size = 0;  // a one-dimensional array's elements
 };
 
 // Decodes the numeric expression whose first character is at `at` (a text position, not a
@@ -244,7 +247,7 @@ WordResult run_element_target(Interp& in, const TargetForm& target);
                                                              Addr& place) {
     uint32_t index;
     if (!target_index(in, t, index)) return false;
-    place = static_cast<Addr>(t.place + index * t.element_size);
+    place = static_cast<Addr>(t.place + index * bytes_of(t.kind));
     return true;
 }
 // A target's value address, or false when the text must be read instead.
@@ -266,7 +269,7 @@ WordResult run_element_target(Interp& in, const TargetForm& target);
                                             : (w & 0xFFFF) << 32;
     Value v;
     std::memcpy(v.b, &bytes, 8);
-    v.type = static_cast<ValType>(2u << static_cast<unsigned>(k));  // 2, 4 or 8 bytes
+    v.type = static_cast<ValType>(bytes_of(k));  // the type code is the size
     return v;
 }
 // `w` of kind `from` converted to kind `to` as an assignment converts it; false where the

@@ -63,40 +63,15 @@ using namespace steps;
             t = load_double(in, s->place);
             break;
         case Op::elem_int:
-            if (s->src != Src::stack) {
-                if (!fused_element<NumKind::integer>(in, *s, r)) return false;
-                st[n++] = t;
-                t = r;
-            } else if (!element<NumKind::integer>(in, *s, st, n, t)) {
-                return false;
-            }
+            if (!push_element<NumKind::integer>(in, *s, st, n, t)) return false;
             break;
         case Op::elem_single:
-            if (s->src != Src::stack) {
-                if (!fused_element<NumKind::single>(in, *s, r)) return false;
-                st[n++] = t;
-                t = r;
-            } else if (!element<NumKind::single>(in, *s, st, n, t)) {
-                return false;
-            }
+            if (!push_element<NumKind::single>(in, *s, st, n, t)) return false;
             break;
         case Op::elem_double:
-            if (s->src != Src::stack) {
-                if (!fused_element<NumKind::double_>(in, *s, r)) return false;
-                st[n++] = t;
-                t = r;
-            } else if (!element<NumKind::double_>(in, *s, st, n, t)) {
-                return false;
-            }
+            if (!push_element<NumKind::double_>(in, *s, st, n, t)) return false;
             break;
-#define BASIC_BINARY_CASE(name)                                                                    \
-    case Op::name:                                                                                 \
-        if (!take_right<right_kind<Op::name>()>(in, *s, st, n, t, r) ||                            \
-            !binary<Op::name>(env, s->arg, t, r))                                                  \
-            return false;                                                                          \
-        break;
-            BASIC_BINARY_OPS(BASIC_BINARY_CASE)
-#undef BASIC_BINARY_CASE
+            BASIC_BINARY_OPS(BASIC_BINARY_STEP_CASE)
             BASIC_UNARY_CASES(*s)
         case Op::count_:
             return false;
@@ -171,7 +146,7 @@ WordResult run_element_target(Interp& in, const TargetForm& target) {
         bool ok = run_simple_element_target(in, target, place);
         return {place, ok};
     }
-    unsigned size = target.kind == NumKind::integer ? 2 : target.kind == NumKind::single ? 4 : 8;
+    unsigned size = bytes_of(target.kind);
     uint64_t subs[max_form_depth];
     if (!run_form(in, target.subs, subs)) return {0, false};
     uint32_t index;

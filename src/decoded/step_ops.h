@@ -36,7 +36,7 @@ template <NumKind K> [[gnu::always_inline]] inline uint64_t load(const Interp& i
         return load_double(in, at);
 }
 template <NumKind K> constexpr unsigned size_of() {
-    return K == NumKind::integer ? 2 : K == NumKind::single ? 4 : 8;
+    return bytes_of(K);
 }
 
 [[gnu::always_inline]] inline int32_t int_of(uint64_t w) {
@@ -151,6 +151,27 @@ template <NumKind K>
     t = st[--n];
     return true;
 }
+
+// An element step: the element pushed, its subscript in the step or popped from the stack.
+template <NumKind K>
+[[gnu::always_inline]] inline bool push_element(const Interp& in, const Step& s, uint64_t* st,
+                                                unsigned& n, uint64_t& t) {
+    if (s.src == Src::stack) return element<K>(in, s, st, n, t);
+    uint64_t v;
+    if (!fused_element<K>(in, s, v)) return false;
+    st[n++] = t;
+    t = v;
+    return true;
+}
+
+// A binary step's case, for the switches that run binary steps (they have `in`, `env`, the
+// step pointer `s`, the stack `st` with its count `n`, the top `t` and a scratch word `r`).
+#define BASIC_BINARY_STEP_CASE(name)                                                               \
+    case Op::name:                                                                                 \
+        if (!take_right<right_kind<Op::name>()>(in, *s, st, n, t, r) ||                            \
+            !binary<Op::name>(env, s->arg, t, r))                                                  \
+            return false;                                                                          \
+        break;
 
 // The conversions, each as the numeric core makes it: `w` converted into `out`.
 [[gnu::always_inline]] inline bool convert(NumEnv& env, Op o, uint64_t w, uint64_t& out) {
@@ -507,18 +528,12 @@ inline bool is_unary_pair(const ExprForm& f) {
     if (!first_value(in, f.steps[0], t)) return false;
     NumEnv& env = in.expr.quiet;
     env.overflow_mode = 1;
-    unsigned n = 0;  // never used: every right operand is in its step
+    unsigned n = 0;  // and `st` null: every right operand is in its step
+    const uint64_t* st = nullptr;
     for (const Step *s = f.steps + 1, *end = f.steps + f.count; s != end; ++s) {
         uint64_t r;
         switch (s->op) {
-#define BASIC_CHAIN_CASE(name)                                                                     \
-    case Op::name:                                                                                 \
-        if (!take_right<right_kind<Op::name>()>(in, *s, nullptr, n, t, r) ||                       \
-            !binary<Op::name>(env, s->arg, t, r))                                                  \
-            return false;                                                                          \
-        break;
-            BASIC_HOT_OPS(BASIC_CHAIN_CASE)
-#undef BASIC_CHAIN_CASE
+            BASIC_HOT_OPS(BASIC_BINARY_STEP_CASE)
         default:
             return false;
         }
